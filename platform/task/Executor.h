@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+namespace platform {
+
+// Somewhere work can be queued: the thread pool, the main-thread dispatcher.
+class Executor {
+public:
+    virtual ~Executor() = default;
+    virtual void Post(std::function<void()> work) = 0;
+};
+
+}  // namespace platform

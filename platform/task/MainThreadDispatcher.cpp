@@ -1,0 +1,73 @@
+#include "task/MainThreadDispatcher.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "task/ThreadPool.h"
+
+namespace platform {
+
+MainThreadDispatcher& MainThreadDispatcher::Instance() {
+    static MainThreadDispatcher* dispatcher = new MainThreadDispatcher();
+    return *dispatcher;
+}
+
+void MainThreadDispatcher::Post(std::function<void()> action) {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(action));
+}
+
+std::size_t MainThreadDispatcher::Drain() {
+    std::deque<std::function<void()>> batch;
+    std::function<void(std::exception_ptr)> onException;
+    {
+        std::lock_guard lock(mutex_);
+        if (mainThread_ == std::thread::id()) mainThread_ = std::this_thread::get_id();
+        batch.swap(queue_);
+        onException = onException_;
+    }
+    for (auto& action : batch) {
+        try {
+            action();
+        } catch (...) {
+            if (onException) {
+                onException(std::current_exception());
+            } else {
+                try {
+                    throw;
+                } catch (const std::exception& e) {
+                    std::fprintf(stderr, "MainThreadDispatcher: action threw: %s\n", e.what());
+                } catch (...) {
+                    std::fprintf(stderr, "MainThreadDispatcher: action threw\n");
+                }
+            }
+        }
+    }
+    return batch.size();
+}
+
+std::size_t MainThreadDispatcher::Pending() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
+void MainThreadDispatcher::SetMainThread(std::thread::id id) {
+    std::lock_guard lock(mutex_);
+    mainThread_ = id;
+}
+
+bool MainThreadDispatcher::IsMainThread() const {
+    std::lock_guard lock(mutex_);
+    return mainThread_ != std::thread::id() && mainThread_ == std::this_thread::get_id();
+}
+
+void MainThreadDispatcher::SetExceptionHandler(std::function<void(std::exception_ptr)> handler) {
+    std::lock_guard lock(mutex_);
+    onException_ = std::move(handler);
+}
+
+void ThreadPoolAwaiter::await_suspend(std::coroutine_handle<> h) const {
+    ThreadPool::Shared().Post([h] { h.resume(); });
+}
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "task/Executor.h"
+
+namespace platform {
+
+// Fixed set of worker threads. Work that throws is reported to stderr and does not stop the worker.
+class ThreadPool final : public Executor {
+public:
+    explicit ThreadPool(unsigned threads = DefaultSize());
+    ~ThreadPool() override;
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    void Post(std::function<void()> work) override;
+
+    // Finishes the queued work, then joins the workers. Later posts are dropped.
+    void Shutdown();
+
+    unsigned Size() const { return static_cast<unsigned>(workers_.size()); }
+    bool IsWorkerThread() const;
+
+    // The process-wide pool that Task::Run and I/O continuations use.
+    static ThreadPool& Shared();
+    static unsigned DefaultSize();
+
+private:
+    void WorkerLoop();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> queue_;
+    std::vector<std::thread> workers_;
+    bool stopping_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "task/Task.h"
+
+using namespace platform;
+
+TEST(Task, CompletesFromAnotherThreadAndWakesWaiter) {
+    TaskCompletionSource<int> tcs;
+    std::thread t([tcs] { tcs.SetResult(42); });
+    EXPECT_EQ(tcs.GetTask().Get(), 42);
+    t.join();
+    EXPECT_TRUE(tcs.GetTask().IsCompletedSuccessfully());
+    EXPECT_THROW(tcs.SetResult(1), std::logic_error);
+    EXPECT_FALSE(tcs.TrySetResult(1));
+}
+
+TEST(Task, ContinuationsRunInRegistrationOrderAndInlineWhenDone) {
+    TaskCompletionSource<void> tcs;
+    std::vector<int> order;
+    auto a = tcs.GetTask().Then([&](Task<void>) { order.push_back(1); });
+    auto b = tcs.GetTask().Then([&](Task<void>) { order.push_back(2); return 7; });
+    EXPECT_TRUE(order.empty());
+    tcs.SetResult();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(b.Result(), 7);
+    // Registered after completion: runs at once on this thread.
+    auto c = tcs.GetTask().Then([&](Task<void>) { order.push_back(3); });
+    EXPECT_EQ(order.back(), 3);
+    EXPECT_TRUE(c.IsCompleted());
+}
+
+TEST(Task, ThenFollowsReturnedTaskAndCarriesFaults) {
+    TaskCompletionSource<int> inner;
+    auto chained = Task<int>::FromResult(1).Then([inner](Task<int> t) {
+        EXPECT_EQ(t.Result(), 1);
+        return inner.GetTask();
+    });
+    EXPECT_FALSE(chained.IsCompleted());
+    inner.SetResult(5);
+    EXPECT_EQ(chained.Result(), 5);
+
+    auto failed = Task<int>::FromResult(1).Then([](Task<int>) -> int { throw std::runtime_error("boom"); });
+    EXPECT_TRUE(failed.IsFaulted());
+    EXPECT_THROW(failed.Result(), std::runtime_error);
+}
+
+namespace {
+Task<int> AddLater(Task<int> a, Task<int> b) {
+    int x = co_await a;
+    int y = co_await b;
+    co_return x + y;
+}
+Task<std::string> Chain(TaskCompletionSource<int> src) {
+    auto sum = AddLater(src.GetTask(), Task<int>::FromResult(10));
+    int v = co_await sum;
+    co_return std::to_string(v);
+}
+Task<void> Thrower(Task<int> gate) {
+    co_await gate;
+    throw std::invalid_argument("bad");
+}
+Task<int> Catcher(Task<void> failing) {
+    try {
+        co_await failing;
+    } catch (const std::invalid_argument& e) {
+        co_return 1;
+    }
+    co_return 0;
+}
+}  // namespace
+
+TEST(Task, CoAwaitChainsAcrossThreads) {
+    TaskCompletionSource<int> src;
+    auto result = Chain(src);
+    EXPECT_FALSE(result.IsCompleted());
+    std::thread t([src] { src.SetResult(32); });
+    EXPECT_EQ(result.Get(), "42");
+    t.join();
+}
+
+TEST(Task, ExceptionsCrossThreadsThroughCoAwait) {
+    TaskCompletionSource<int> gate;
+    auto failing = Thrower(gate.GetTask());
+    auto caught = Catcher(failing);
+    std::thread t([gate] { gate.SetResult(0); });
+    EXPECT_EQ(caught.Get(), 1);
+    t.join();
+    EXPECT_TRUE(failing.IsFaulted());
+    EXPECT_THROW(failing.Get(), std::invalid_argument);
+}
+
+TEST(Task, RunExecutesOnPool) {
+    auto caller = std::this_thread::get_id();
+    auto t = platform::Run([caller] { return std::this_thread::get_id() != caller; });
+    EXPECT_TRUE(t.Get());
+}
+
+TEST(Task, WhenAllWaitsForAllAndReportsFirstFault) {
+    TaskCompletionSource<int> a, b, c;
+    auto all = WhenAll(std::vector<Task<int>>{a.GetTask(), b.GetTask(), c.GetTask()});
+    b.SetException(std::make_exception_ptr(std::runtime_error("b failed")));
+    a.SetResult(1);
+    EXPECT_FALSE(all.IsCompleted());  // c still running
+    c.SetResult(3);
+    ASSERT_TRUE(all.IsFaulted());
+    try {
+        all.Result();
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "b failed");
+    }
+
+    auto ok = WhenAll(std::vector<Task<int>>{Task<int>::FromResult(1), Task<int>::FromResult(2)});
+    EXPECT_EQ(ok.Result(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(WhenAll(std::vector<Task<void>>{}).IsCompletedSuccessfully());
+}
+
+TEST(Task, UnstartedTaskRunsOnlyAfterStart) {
+    std::atomic<int> runs{0};
+    auto t = Task<int>::Create([&] { return ++runs; });
+    EXPECT_EQ(t.Status(), TaskStatus::Created);
+    std::this_thread::yield();
+    EXPECT_EQ(runs.load(), 0);
+    t.Start();
+    EXPECT_EQ(t.Get(), 1);
+    EXPECT_THROW(t.Start(), std::logic_error);
+    EXPECT_THROW(Task<int>::FromResult(1).Start(), std::logic_error);
+    EXPECT_EQ(runs.load(), 1);
+}
+
+TEST(Task, CanceledTaskThrowsTaskCanceledException) {
+    TaskCompletionSource<int> tcs;
+    tcs.SetCanceled();
+    EXPECT_TRUE(tcs.GetTask().IsCanceled());
+    EXPECT_THROW(tcs.GetTask().Get(), TaskCanceledException);
+
+    // A coroutine that lets the cancellation escape ends canceled, not faulted.
+    auto forward = [](Task<int> t) -> Task<int> { co_return co_await t; };
+    auto f = forward(tcs.GetTask());
+    EXPECT_TRUE(f.IsCanceled());
+}

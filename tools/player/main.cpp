@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("player: nothing to boot yet");
+    return 0;
+}
