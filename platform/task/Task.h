@@ -116,8 +116,9 @@ protected:
             set();
             status_ = status;
             continuations.swap(continuations_);
+            // Under the lock: a woken waiter may drop the last reference to this state at once.
+            cv_.notify_all();
         }
-        cv_.notify_all();
         for (auto& c : continuations) c();
         return true;
     }
