@@ -18,7 +18,7 @@ void MainThreadDispatcher::Post(std::function<void()> action) {
 }
 
 std::size_t MainThreadDispatcher::Drain() {
-    std::deque<std::function<void()>> batch;
+    std::vector<std::function<void()>> batch;
     std::function<void(std::exception_ptr)> onException;
     {
         std::lock_guard lock(mutex_);
@@ -43,7 +43,11 @@ std::size_t MainThreadDispatcher::Drain() {
             }
         }
     }
-    return batch.size();
+    const std::size_t ran = batch.size();
+    batch.clear();
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) queue_.swap(batch);  // keep the buffer: a steady frame allocates nothing
+    return ran;
 }
 
 std::size_t MainThreadDispatcher::Pending() const {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <coroutine>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "task/Executor.h"
 
@@ -33,7 +33,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::deque<std::function<void()>> queue_;
+    std::vector<std::function<void()>> queue_;
     std::thread::id mainThread_;
     std::function<void(std::exception_ptr)> onException_;
 };
