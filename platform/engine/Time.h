@@ -2,7 +2,8 @@
 
 // Frame times in seconds, as the frame loop publishes them. The loop (engine::Engine) advances
 // them once per frame from the process clock (platform::VirtualClock); they read the same for the
-// whole frame. Inside FixedUpdate, time() and deltaTime() read the fixed-step values.
+// whole frame. Inside FixedUpdate, time(), deltaTime() and their unscaled forms read the
+// fixed-step values.
 // Reading from other threads is safe (values are atomics) but only meaningful on the main thread,
 // except realtimeSinceStartup(), which reads the clock itself.
 
@@ -22,6 +23,10 @@ public:
     static int frameCount();           // frames started since the engine was reset
     static float realtimeSinceStartup();
     static bool inFixedTimeStep();
+    // Double-precision readings (waits and timers compare against these).
+    static double timeAsDouble();
+    static double unscaledTimeAsDouble();
+    static double realtimeSinceStartupAsDouble();
 
     static void SetTimeScale(float scale);  // negative or non-finite values become 0
     static void SetFixedDeltaTime(float step);  // clamped to at least 0.0001
@@ -29,7 +34,11 @@ public:
 
 private:
     friend class Engine;
-    friend class TimeAccess;
+    // Frame-loop side: restart from the clock's reading, start a frame, step fixed updates.
+    static void Reset();
+    static void BeginFrame(double unscaledDelta);
+    static bool BeginFixedStep();  // false when no fixed step is due for this frame
+    static void EndFixedSteps();
 };
 
 }  // namespace engine

@@ -1,6 +1,223 @@
-#include <cstdio>
+// The engine's player stand-in: sets up folders, device facts and the screen, runs the start-up
+// hooks, loads the first scene and runs the frame loop in real time at a fixed rate until the app
+// quits or a frame/time limit passes.
 
-int main() {
-    std::puts("player: nothing to boot yet");
-    return 0;
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "engine/Application.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/SceneManager.h"
+#include "engine/Screen.h"
+#include "engine/Time.h"
+#include "task/VirtualClock.h"
+
+namespace {
+
+constexpr std::string_view kBootScene = "Boot";
+constexpr double kDemoSeconds = 3.0;
+
+struct Options {
+    bool demo = false;
+    double seconds = 0;  // 0: no limit
+    long frames = 0;     // 0: no limit
+    double fps = 60;
+    std::string scene{kBootScene};
+    std::string dataDir;
+    std::string assetsDir;
+    int width = 1920;
+    int height = 1080;
+    engine::ScreenOrientation orientation = engine::ScreenOrientation::LandscapeLeft;
+    std::optional<engine::SystemLanguage> language;
+    std::string culture;
+    engine::NetworkReachability reachability = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    int sdkLevel = 33;
+    std::string version;
+    std::string deviceId;
+    bool quiet = false;
+};
+
+std::atomic<bool> g_interrupted{false};
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: player [--demo] [--seconds S] [--frames N] [--fps F] [--scene NAME]\n"
+                 "              [--data-dir DIR] [--assets-dir DIR] [--width W] [--height H]\n"
+                 "              [--orientation Portrait|PortraitUpsideDown|LandscapeLeft|LandscapeRight|AutoRotation]\n"
+                 "              [--language NAME] [--culture NAME] [--reachability none|carrier|wifi]\n"
+                 "              [--sdk-level N] [--version V] [--device-id ID] [--quiet]\n"
+                 "  --demo  run the boot scene for a few seconds and exit by itself\n");
+}
+
+std::optional<engine::ScreenOrientation> ParseOrientation(std::string_view name) {
+    for (auto o : {engine::ScreenOrientation::Portrait, engine::ScreenOrientation::PortraitUpsideDown,
+                   engine::ScreenOrientation::LandscapeLeft, engine::ScreenOrientation::LandscapeRight,
+                   engine::ScreenOrientation::AutoRotation})
+        if (name == engine::ScreenOrientationName(o)) return o;
+    return std::nullopt;
+}
+
+std::optional<Options> Parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        auto number = [&](auto& out) {
+            auto v = value();
+            if (!v) return false;
+            char* end = nullptr;
+            const double parsed = std::strtod(v->c_str(), &end);
+            if (end == v->c_str() || *end != '\0' || parsed < 0) return false;
+            out = static_cast<std::remove_reference_t<decltype(out)>>(parsed);
+            return true;
+        };
+        bool ok = true;
+        if (arg == "--demo") o.demo = true;
+        else if (arg == "--quiet") o.quiet = true;
+        else if (arg == "--seconds") ok = number(o.seconds);
+        else if (arg == "--frames") ok = number(o.frames);
+        else if (arg == "--fps") ok = number(o.fps) && o.fps > 0;
+        else if (arg == "--width") ok = number(o.width) && o.width > 0;
+        else if (arg == "--height") ok = number(o.height) && o.height > 0;
+        else if (arg == "--sdk-level") ok = number(o.sdkLevel);
+        else if (arg == "--scene") { auto v = value(); ok = v.has_value(); if (ok) o.scene = *v; }
+        else if (arg == "--data-dir") { auto v = value(); ok = v.has_value(); if (ok) o.dataDir = *v; }
+        else if (arg == "--assets-dir") { auto v = value(); ok = v.has_value(); if (ok) o.assetsDir = *v; }
+        else if (arg == "--culture") { auto v = value(); ok = v.has_value(); if (ok) o.culture = *v; }
+        else if (arg == "--version") { auto v = value(); ok = v.has_value(); if (ok) o.version = *v; }
+        else if (arg == "--device-id") { auto v = value(); ok = v.has_value(); if (ok) o.deviceId = *v; }
+        else if (arg == "--orientation") {
+            auto v = value();
+            auto parsed = v ? ParseOrientation(*v) : std::nullopt;
+            ok = parsed.has_value();
+            if (ok) o.orientation = *parsed;
+        } else if (arg == "--language") {
+            auto v = value();
+            o.language = v ? engine::SystemLanguageFromName(*v) : std::nullopt;
+            ok = o.language.has_value();
+        } else if (arg == "--reachability") {
+            auto v = value();
+            ok = v && (*v == "none" || *v == "carrier" || *v == "wifi");
+            if (ok)
+                o.reachability = *v == "none"      ? engine::NetworkReachability::NotReachable
+                                 : *v == "carrier" ? engine::NetworkReachability::ReachableViaCarrierDataNetwork
+                                                   : engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+        } else if (arg == "--help" || arg == "-h") {
+            Usage();
+            std::exit(0);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "player: bad or incomplete argument: %s\n", argv[i]);
+            Usage();
+            return std::nullopt;
+        }
+    }
+    if (o.demo && o.seconds == 0 && o.frames == 0) o.seconds = kDemoSeconds;
+    return o;
+}
+
+bool SetUpFolders(const Options& o) {
+    namespace fs = std::filesystem;
+    // Like a device, the default folders persist from one run to the next.
+    const fs::path root = o.dataDir.empty() ? fs::temp_directory_path() / "appmain-player" : fs::path(o.dataDir);
+    const fs::path assets = o.assetsDir.empty() ? root / "assets" : fs::path(o.assetsDir);
+    std::error_code ec;
+    for (const fs::path& dir : {root / "persistent", root / "files", root / "cache", assets}) {
+        fs::create_directories(dir, ec);
+        if (ec) {
+            std::fprintf(stderr, "player: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
+            return false;
+        }
+    }
+    engine::Application::SetPersistentDataPath((root / "persistent").string());
+    engine::Application::SetInternalFilesPath((root / "files").string());
+    engine::Application::SetTemporaryCachePath((root / "cache").string());
+    engine::Application::SetStreamingAssetsPath(assets.string());
+    return true;
+}
+
+void SetUpDevice(const Options& o) {
+    engine::Screen::SetResolution(o.width, o.height);
+    engine::Screen::SetOrientation(o.orientation);
+    if (o.language) engine::Application::SetSystemLanguage(*o.language);
+    if (!o.culture.empty()) engine::Application::SetCurrentCultureName(o.culture);
+    engine::Application::SetInternetReachability(o.reachability);
+    engine::Application::SetAndroidSdkLevel(o.sdkLevel);
+    if (!o.version.empty()) engine::Application::SetVersion(o.version);
+    if (!o.deviceId.empty()) engine::Application::SetDeviceUniqueIdentifier(o.deviceId);
+}
+
+void PrintSummary(double seconds, long frames, long framesThisSecond, double secondLength) {
+    const auto scene = engine::SceneManager::GetActiveScene();
+    std::printf("player: t=%.1fs frames=%ld fps=%.1f scene=%s objects=%zu\n", seconds, frames,
+                secondLength > 0 ? static_cast<double>(framesThisSecond) / secondLength : 0.0, scene.name().c_str(),
+                engine::Engine::ObjectCount());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto parsed = Parse(argc, argv);
+    if (!parsed) return 2;
+    const Options& options = *parsed;
+
+    engine::Debug::SetConsoleOutput(!options.quiet);
+    if (!SetUpFolders(options)) return 1;
+    SetUpDevice(options);
+    std::signal(SIGINT, [](int) { g_interrupted = true; });
+    std::signal(SIGTERM, [](int) { g_interrupted = true; });
+
+    // The boot loader's module registers the real boot scene; until then it is empty.
+    if (!engine::SceneManager::IsSceneRegistered(kBootScene)) engine::SceneManager::RegisterScene(std::string(kBootScene), [](engine::Scene) {});
+
+    platform::VirtualClock::Instance().UseRealTime();
+    engine::Engine::Start(options.scene);
+    std::printf("player: started scene=%s screen=%dx%d %s data=%s\n", engine::SceneManager::GetActiveScene().name().c_str(),
+                engine::Screen::width(), engine::Screen::height(),
+                engine::ScreenOrientationName(engine::Screen::orientation()),
+                engine::Application::persistentDataPath().c_str());
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto framePeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / options.fps));
+    auto nextFrame = start;
+    long frames = 0, framesAtLastSummary = 0;
+    double lastSummary = 0;
+    bool running = true;
+    while (running) {
+        nextFrame += framePeriod;
+        std::this_thread::sleep_until(nextFrame);
+        if (g_interrupted) engine::Application::Quit();
+        running = engine::Engine::Tick();
+        ++frames;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (elapsed - lastSummary >= 1.0) {
+            PrintSummary(elapsed, frames, frames - framesAtLastSummary, elapsed - lastSummary);
+            lastSummary = elapsed;
+            framesAtLastSummary = frames;
+        }
+        if ((options.seconds > 0 && elapsed >= options.seconds) || (options.frames > 0 && frames >= options.frames)) break;
+        // A slow frame does not make the loop race to catch up.
+        if (Clock::now() > nextFrame + framePeriod) nextFrame = Clock::now();
+    }
+    const bool quit = !running;
+    engine::Engine::Shutdown();
+    const int code = quit ? engine::Application::exitCode() : 0;
+    std::printf("player: stopped after %ld frames (%s), exit code %d\n", frames, quit ? "the app quit" : "limit reached", code);
+    return code;
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+// gzip streams (RFC 1952) over zlib.
+
+#include <stdexcept>
+
+#include "crypto/Bytes.h"
+
+namespace platform {
+
+class GzipError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Gzip {
+public:
+    // level: 0 (store) to 9 (smallest); -1 is zlib's default.
+    static Bytes Compress(ByteSpan data, int level = -1);
+    // Accepts one or more concatenated gzip members. Throws GzipError on a damaged or cut stream.
+    static Bytes Decompress(ByteSpan data);
+};
+
+}  // namespace platform

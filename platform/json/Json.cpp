@@ -1,0 +1,157 @@
+#include "json/Json.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+[[noreturn]] void Throw(std::string_view message, const std::string& path) {
+    std::string text(message);
+    text += " Path '";
+    text += path;
+    text += "'.";
+    throw JsonError(text);
+}
+
+}  // namespace
+
+JsonPath::Scope::Scope(JsonPath& path, std::string_view member) : path_(path), length_(path.text_.size()) {
+    if (!path_.text_.empty()) path_.text_.push_back('.');
+    path_.text_.append(member);
+}
+
+JsonPath::Scope::Scope(JsonPath& path, std::size_t index) : path_(path), length_(path.text_.size()) {
+    path_.text_.push_back('[');
+    path_.text_.append(std::to_string(index));
+    path_.text_.push_back(']');
+}
+
+void JsonReadContext::Fail(std::string_view message) const { Throw(message, path_.Text()); }
+void JsonWriteContext::Fail(std::string_view message) const { Throw(message, path_.Text()); }
+
+const JsonRecordType::View* JsonRecordType::As(std::type_index base) const {
+    for (const View& view : views_)
+        if (view.as == base) return &view;
+    return nullptr;
+}
+
+JsonValue ParseJsonDocument(std::string_view text) {
+    try {
+        return JsonValue::parse(text.begin(), text.end(), nullptr, true, true);
+    } catch (const JsonValue::parse_error& e) {
+        throw JsonError(std::string("Invalid JSON text: ") + e.what());
+    }
+}
+
+std::string DumpJson(const JsonValue& value, int indent) {
+    return value.dump(indent, ' ', false, JsonValue::error_handler_t::replace);
+}
+
+std::string JsonTypeName(const std::type_info& type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : type.name();
+    std::free(demangled);
+    return name;
+}
+
+namespace json_detail {
+
+const JsonValue* FindMember(const JsonValue& object, std::string_view name, bool ignoreCase) {
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (it.key() == name) return &it.value();
+    if (ignoreCase)
+        for (auto it = object.begin(); it != object.end(); ++it)
+            if (EqualsIgnoreCase(it.key(), name)) return &it.value();
+    return nullptr;
+}
+
+std::string KindOf(const JsonValue& value) {
+    switch (value.type()) {
+        case JsonValue::value_t::null: return "null";
+        case JsonValue::value_t::object: return "object";
+        case JsonValue::value_t::array: return "array";
+        case JsonValue::value_t::string: return "string";
+        case JsonValue::value_t::boolean: return "boolean";
+        case JsonValue::value_t::number_integer:
+        case JsonValue::value_t::number_unsigned: return "integer";
+        case JsonValue::value_t::number_float: return "number";
+        default: return "value";
+    }
+}
+
+const JsonRecordType* DeclaredType(const JsonValue& object, JsonReadContext& context) {
+    const JsonTypeResolver* types = context.Options().types;
+    if (!types) return nullptr;
+    const auto it = object.find("$type");
+    if (it == object.end()) return nullptr;
+    if (!it->is_string()) context.Fail("The \"$type\" member must be a text.");
+    std::string_view name = it->get_ref<const std::string&>();
+    // "Namespace.Type, Module": the module part does not take part in the look-up.
+    if (const auto comma = name.find(','); comma != std::string_view::npos) name = name.substr(0, comma);
+    name = TrimSpace(name);
+    const JsonRecordType* type = types->FindJsonType(name);
+    if (!type)
+        context.Fail("Type specified in JSON '" + it->get_ref<const std::string&>() +
+                     "' is not one of the system's record types.");
+    return type;
+}
+
+void FailConvert(const JsonValue& in, const std::type_info& type, JsonReadContext& context) {
+    // Texts are not quoted: a misplaced token or password must not end up in a log line.
+    const std::string shown = in.is_number() || in.is_boolean() ? DumpJson(in, -1) : "of kind " + KindOf(in);
+    context.Fail("Error converting value " + shown + " to type '" + JsonTypeName(type) + "'.");
+}
+
+std::string_view TrimSpace(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+void ReadBool(const JsonValue& in, bool& value, JsonReadContext& context) {
+    if (in.is_boolean()) {
+        value = in.get<bool>();
+        return;
+    }
+    if (in.is_string()) {
+        const std::string_view text = TrimSpace(in.get_ref<const std::string&>());
+        if (EqualsIgnoreCase(text, "true")) { value = true; return; }
+        if (EqualsIgnoreCase(text, "false")) { value = false; return; }
+    }
+    FailConvert(in, typeid(bool), context);
+}
+
+void ReadString(const JsonValue& in, std::string& value, JsonReadContext& context) {
+    if (in.is_string()) value = in.get<std::string>();
+    else if (in.is_null()) value.clear();
+    else if (in.is_number() || in.is_boolean()) value = in.dump();
+    else FailConvert(in, typeid(std::string), context);
+}
+
+void ReadGuid(const JsonValue& in, Guid& value, JsonReadContext& context) {
+    if (in.is_string()) {
+        if (auto parsed = Guid::Parse(in.get_ref<const std::string&>())) {
+            value = *parsed;
+            return;
+        }
+    }
+    FailConvert(in, typeid(Guid), context);
+}
+
+}  // namespace json_detail
+
+}  // namespace platform

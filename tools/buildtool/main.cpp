@@ -1,0 +1,55 @@
+// buildtool: writes the app's encrypted configuration files from their JSON form, and shows the
+// JSON inside an encrypted file.
+//
+//   buildtool write-distro  <config.json>  <distroConfig.bytes>
+//   buildtool write-project <project.json> <project.bytes>
+//   buildtool read-distro   <distroConfig.bytes>
+//   buildtool read-project  <project.bytes>
+
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "buildtool/ConfigWriter.h"
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: buildtool write-distro <config.json> <distroConfig.bytes>\n"
+                 "       buildtool write-project <project.json> <project.bytes>\n"
+                 "       buildtool read-distro <distroConfig.bytes>\n"
+                 "       buildtool read-project <project.bytes>\n";
+    return 2;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Usage();
+    const std::string command = argv[1];
+    try {
+        if (command == "write-distro" && argc == 4) {
+            BuildTool::ConfigWriter::SaveConfig(BuildTool::ConfigWriter::ParseGameConfig(ReadAll(argv[2])), argv[3]);
+        } else if (command == "write-project" && argc == 4) {
+            BuildTool::ConfigWriter::SaveProjectConfig(BuildTool::ConfigWriter::ParseProjectConfig(ReadAll(argv[2])), argv[3]);
+        } else if (command == "read-distro" && argc == 3) {
+            std::cout << BuildTool::ConfigWriter::DecryptGameConfigFile(argv[2]) << "\n";
+        } else if (command == "read-project" && argc == 3) {
+            std::cout << BuildTool::ConfigWriter::DecryptProjectConfigFile(argv[2]) << "\n";
+        } else {
+            return Usage();
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "buildtool: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
