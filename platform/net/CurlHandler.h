@@ -1,0 +1,181 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "net/HttpMessageHandler.h"
+#include "net/ServerCertificateValidation.h"
+#include "net/SocketsHttpHandler.h"
+#include "task/Task.h"
+#include "task/VirtualClock.h"
+
+namespace platform::detail {
+
+struct HandlerSettings {
+    DecompressionMethods decompression = DecompressionMethods::None;
+    bool useProxy = true;
+    std::shared_ptr<const WebProxy> proxy;
+    bool allowAutoRedirect = true;
+    int maxRedirections = 50;
+    ConnectCallback connect;
+    std::shared_ptr<const RemoteCertificateValidationCallback> certificateCheck;
+    bool webRequestChecks = false;  // the process-wide web-request check decides, read at each handshake
+    std::string caFile;
+};
+
+// A curl share handle (connections, DNS, TLS sessions) and the idle easy handles bound to it; one per
+// handler, so handlers with different checks or connect steps never reuse each other's connections.
+struct CurlPool {
+    CURLSH* share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+    std::mutex idleMutex;
+    std::vector<CURL*> idle;
+};
+
+class CurlTransfer;
+
+// What SocketsHttpHandler and HttpClientHandler share: settings, the pool, request preparation.
+class CurlHandler : public std::enable_shared_from_this<CurlHandler> {
+public:
+    explicit CurlHandler(bool webRequestChecks);
+    ~CurlHandler();
+
+    // Throws std::logic_error once the handler has sent a request.
+    template <class F>
+    void Change(F&& change) {
+        std::lock_guard lock(mutex_);
+        if (frozen_) throw std::logic_error(
+            "This instance has already started one or more requests. Properties can only be modified before sending the first request.");
+        change(settings_);
+    }
+    HandlerSettings Snapshot() const {
+        std::lock_guard lock(mutex_);
+        return settings_;
+    }
+
+    Task<std::shared_ptr<HttpResponseMessage>> Send(std::shared_ptr<HttpRequestMessage> request,
+                                                    const HttpSendOptions& options, std::stop_token stop);
+
+    // Read only after the first send.
+    const HandlerSettings& Settings() const { return settings_; }
+    const std::string& AcceptEncoding() const { return acceptEncoding_; }
+
+    CURL* AcquireEasy();
+    void ReleaseEasy(CURL* easy);
+
+private:
+    void Freeze();
+
+    mutable std::mutex mutex_;
+    std::atomic<bool> frozen_{false};
+    HandlerSettings settings_;
+    std::string acceptEncoding_;
+    std::unique_ptr<CurlPool> pool_;
+};
+
+// One request on its way through the engine. Fields without a note belong to the thread that holds
+// the transfer: the preparing thread until it is started, the I/O thread afterwards.
+class CurlTransfer : public std::enable_shared_from_this<CurlTransfer> {
+public:
+    enum class Phase { Waiting, Running, Done };
+    using Response = std::shared_ptr<HttpResponseMessage>;
+
+    CurlTransfer(std::shared_ptr<CurlHandler> handler, std::shared_ptr<HttpRequestMessage> request,
+                 HttpCompletionOption completion);
+    ~CurlTransfer();
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+    // Preparing thread.
+    void Setup(const Uri& uri, const HttpRequestHeaders* defaults);
+    void Pin(const std::string& connectAddress);
+    void Arm(std::stop_token stop, std::chrono::milliseconds timeout);
+    Task<Response> GetTask() const { return tcs_.GetTask(); }
+    ConnectContext Connect() const;
+    std::stop_token ConnectToken() const { return connectStop_.get_token(); }
+
+    // Any thread.
+    void RequestCancel();
+    bool CancelRequested() const { return cancelRequested_.load(); }
+
+    // I/O thread.
+    CURL* Easy() const { return easy_; }
+    Phase CurrentPhase() const { return phase_; }
+    void SetPhase(Phase phase) { phase_ = phase; }
+    bool HeadersDelivered() const { return headersDelivered_; }
+    // The outcome, kept for Complete.
+    void Finish(CURLcode result);
+    void FinishCanceled();
+    void FinishFailed(std::exception_ptr error);
+    // Engine stopped: release everything, complete nothing.
+    void Abandon();
+
+    // Pool thread, after Finish*: builds the response, releases the handle, completes the task.
+    void Complete();
+
+private:
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static CURLcode OnSslContext(CURL* easy, void* sslContext, void* self);
+
+    void EndHeaders();
+    void BuildResponse();
+    void Release();
+    std::exception_ptr MapError(CURLcode result) const;
+
+    std::shared_ptr<CurlHandler> handler_;
+    std::shared_ptr<HttpRequestMessage> request_;
+    std::shared_ptr<HttpContent> requestBody_;
+    HttpCompletionOption completion_;
+    TaskCompletionSource<Response> tcs_;
+
+    CURL* easy_ = nullptr;
+    curl_slist* headers_ = nullptr;
+    curl_slist* connectTo_ = nullptr;
+    char error_[CURL_ERROR_SIZE] = {};
+    std::string urlHost_;
+    std::string host_;
+    int port_ = 0;
+    bool followRedirects_ = false;
+    bool head_ = false;
+
+    std::stop_source connectStop_{std::nostopstate};
+    struct CancelFn {
+        std::weak_ptr<CurlTransfer> transfer;
+        void operator()() const {
+            if (auto t = transfer.lock()) t->RequestCancel();
+        }
+    };
+    std::optional<std::stop_callback<CancelFn>> stopCallback_;
+    VirtualClock::TimerId timer_ = 0;
+    std::atomic<bool> cancelRequested_{false};
+
+    // Filled on the I/O thread: the reply's header block as received and its body. The response
+    // objects are built from them on the pool.
+    Phase phase_ = Phase::Waiting;
+    std::string rawHeaders_;
+    std::string bodyBytes_;
+    int status_ = 0;
+    bool inBlock_ = false;
+    bool hasLocation_ = false;
+    bool headersComplete_ = false;
+    bool headersDelivered_ = false;
+    enum class Outcome { None, Finished, Canceled, Failed } outcome_ = Outcome::None;
+    CURLcode result_ = CURLE_OK;
+    std::exception_ptr failure_;
+
+    Response response_;
+    std::shared_ptr<HttpContent> content_;
+    std::shared_ptr<TaskCompletionSource<void>> contentLoaded_;  // ResponseHeadersRead only
+};
+
+}  // namespace platform::detail

@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <set>
+
+#include "TestServer.h"
+#include "net/HostRouting.h"
+#include "net/HttpClient.h"
+#include "net/HttpRequestException.h"
+#include "net/SocketsHttpHandler.h"
+#include "net/WebRequest.h"
+#include "task/ThreadPool.h"
+#include "task/VirtualClock.h"
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Gzip(const std::string& text) {
+    z_stream zs{};
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    std::string out(compressBound(static_cast<uLong>(text.size())) + 32, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    zs.avail_in = static_cast<uInt>(text.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+// A port nothing listens on: bound once, then closed.
+int UnusedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t length = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+std::shared_ptr<HttpRequestMessage> Request(std::string_view method, std::string_view uri) {
+    return std::make_shared<HttpRequestMessage>(method, uri);
+}
+
+// A gate the server's handlers wait at until the test opens it.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int arrived = 0;
+    bool open = false;
+
+    void Wait() {
+        std::unique_lock lock(mutex);
+        ++arrived;
+        cv.notify_all();
+        cv.wait_for(lock, 30s, [&] { return open; });
+    }
+    bool AwaitArrivals(int count) {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, 30s, [&] { return arrived >= count; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+const std::string kText = std::string(2000, 'z') + " the end";
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& s = *server;
+        s.set_keep_alive_max_count(1000);
+        auto echo = [](const httplib::Request& req, httplib::Response& res) {
+            std::string out = req.method + " " + req.path + "\n";
+            for (const auto& [name, value] : req.headers) out += name + ": " + value + "\n";
+            out += "\n" + req.body;
+            res.set_header("X-Reply", "r1");
+            res.set_header("X-Reply", "r2");
+            res.set_content(out, "text/plain");
+        };
+        s.Get("/echo", echo);
+        s.Post("/echo", echo);
+        s.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(Gzip(kText), "application/octet-stream");
+        });
+        s.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
+            gate.Wait();
+            res.set_content("late", "text/plain");
+        });
+        s.Get("/stream", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    sink.write("head", 4);
+                } else {
+                    gate.Wait();
+                    sink.write("tail", 4);
+                    sink.done();
+                }
+                return true;
+            });
+        });
+        s.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo", 302); });
+        s.Post("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo", 302); });
+        s.Get("/port", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::to_string(req.remote_port), "text/plain");
+        });
+        s.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = std::stoi(req.matches[1]);
+            res.set_content("x", "text/plain");
+        });
+        s.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
+            std::string query;
+            for (const auto& [k, v] : req.params) query += k + "=" + v + ";";
+            res.set_content(req.path + "?" + query, "text/plain");
+        });
+        port = server.Start();
+        base = "http://127.0.0.1:" + std::to_string(port);
+    }
+    void TearDown() override {
+        gate.Open();
+        server.Stop();
+        HostRouting::Clear();
+    }
+
+    std::shared_ptr<HttpResponseMessage> Send(HttpClient& client, std::shared_ptr<HttpRequestMessage> request,
+                                              HttpCompletionOption option = HttpCompletionOption::ResponseContentRead) {
+        return client.SendAsync(std::move(request), option).Get();
+    }
+    static std::string Body(const std::shared_ptr<HttpResponseMessage>& r) { return r->Content()->Buffer(); }
+
+    Gate gate;
+    TestServer<> server;
+    int port = 0;
+    std::string base;
+};
+
+TEST_F(HttpClientTest, SendsRequestDefaultAndContentHeadersAsThePlatformDoes) {
+    HttpClient client;
+    client.DefaultRequestHeaders().Add("X-Default", "d");
+    client.DefaultRequestHeaders().Add("X-Both", "default");
+    auto get = Request("GET", base + "/echo");
+    get->Headers().Add("X-Multi", "a");
+    get->Headers().Add("X-Multi", "b");
+    get->Headers().Add("X-Both", "request");
+    ASSERT_TRUE(get->Headers().TryAddWithoutValidation("X-Raw", "{not; validated"));
+    const std::string echoed = Body(Send(client, get));
+    EXPECT_NE(echoed.find("X-Default: d\n"), std::string::npos) << echoed;
+    EXPECT_NE(echoed.find("X-Multi: a, b\n"), std::string::npos);
+    EXPECT_NE(echoed.find("X-Both: request\n"), std::string::npos);
+    EXPECT_EQ(echoed.find("X-Both: default"), std::string::npos);
+    EXPECT_NE(echoed.find("X-Raw: {not; validated\n"), std::string::npos);
+    // Nothing the caller did not ask for.
+    EXPECT_EQ(echoed.find("Accept:"), std::string::npos);
+    EXPECT_EQ(echoed.find("Content-Type"), std::string::npos);
+
+    auto bytes = Request("POST", base + "/echo");
+    bytes->SetContent(std::make_shared<ByteArrayContent>("abc"));
+    const std::string posted = Body(Send(client, bytes));
+    EXPECT_EQ(posted.find("Content-Type"), std::string::npos) << posted;
+    EXPECT_NE(posted.find("Content-Length: 3\n"), std::string::npos);
+    EXPECT_TRUE(posted.ends_with("\nabc"));
+
+    auto text = Request("POST", base + "/echo");
+    text->SetContent(std::make_shared<StringContent>("", "application/json"));
+    EXPECT_NE(Body(Send(client, text)).find("Content-Type: application/json; charset=utf-8\n"), std::string::npos);
+
+    auto reply = Send(client, Request("GET", base + "/echo"));
+    EXPECT_EQ(reply->StatusCode(), 200);
+    EXPECT_EQ(reply->ReasonPhrase(), "OK");
+    EXPECT_EQ(reply->Headers().GetValues("X-Reply"), (std::vector<std::string>{"r1", "r2"}));
+    EXPECT_FALSE(reply->Headers().Contains("Content-Type"));
+    EXPECT_EQ(reply->Content()->Headers().ContentType(), "text/plain");
+    EXPECT_TRUE(reply->Content()->Headers().Contains("content-length"));
+}
+
+TEST_F(HttpClientTest, ResolvesRelativeUrisAgainstTheBaseAddress) {
+    HttpClient client;
+    client.SetBaseAddress(Uri(base + "/api/v1/"));
+    EXPECT_EQ(Body(Send(client, Request("GET", "items?x=1"))), "/api/v1/items?x=1;");
+    EXPECT_EQ(Body(Send(client, Request("GET", "/root"))), "/root?");
+    EXPECT_EQ(Body(Send(client, Request("GET", "../up"))), "/api/up?");
+
+    HttpClient noBase;
+    auto relative = noBase.SendAsync(Request("GET", "items"));
+    EXPECT_THROW(relative.Get(), std::logic_error);
+    EXPECT_THROW(noBase.SendAsync(Request("GET", "ftp://127.0.0.1/x")).Get(), std::invalid_argument);
+}
+
+TEST_F(HttpClientTest, DecodedBodiesLoseTheirEncodingHeaders) {
+    struct Case {
+        DecompressionMethods methods;
+        bool decoded;
+    };
+    for (const Case c : {Case{DecompressionMethods::GZip | DecompressionMethods::Deflate, true},
+                         Case{DecompressionMethods::None, false}}) {
+        auto handler = std::make_shared<SocketsHttpHandler>();
+        handler->SetAutomaticDecompression(c.methods);
+        HttpClient client(handler);
+        auto request = Request("GET", base + "/gzip");
+        // Asked for explicitly, as the REST clients do; the handler decodes only when switched on.
+        request->Headers().Add("Accept-Encoding", "gzip");
+        auto reply = Send(client, request);
+        const auto& headers = reply->Content()->Headers();
+        if (c.decoded) {
+            EXPECT_EQ(Body(reply), kText);
+            EXPECT_FALSE(headers.Contains("Content-Encoding"));
+            EXPECT_FALSE(headers.Contains("Content-Length"));
+        } else {
+            EXPECT_EQ(Body(reply), Gzip(kText));
+            EXPECT_EQ(headers.GetValues("Content-Encoding"), std::vector<std::string>{"gzip"});
+            EXPECT_TRUE(headers.Contains("Content-Length"));
+        }
+    }
+}
+
+TEST_F(HttpClientTest, TimesOutOnTheProcessClock) {
+    HttpClient client;
+    client.SetTimeout(5s);
+    auto task = client.SendAsync(Request("GET", base + "/hold"));
+    ASSERT_TRUE(gate.AwaitArrivals(1));
+    VirtualClock::Instance().Advance(4999ms);
+    EXPECT_FALSE(task.Wait(50ms));
+    VirtualClock::Instance().Advance(1ms);
+    ASSERT_TRUE(task.Wait(10s));
+    EXPECT_TRUE(task.IsCanceled());
+}
+
+TEST_F(HttpClientTest, StopTokenCancelsTheSend) {
+    HttpClient client;
+    std::stop_source stop;
+    auto task = client.SendAsync(Request("GET", base + "/hold"), HttpCompletionOption::ResponseContentRead, stop.get_token());
+    ASSERT_TRUE(gate.AwaitArrivals(1));
+    stop.request_stop();
+    ASSERT_TRUE(task.Wait(10s));
+    EXPECT_TRUE(task.IsCanceled());
+
+    // Already stopped: canceled without a request.
+    auto early = client.SendAsync(Request("GET", base + "/hold"), HttpCompletionOption::ResponseContentRead, stop.get_token());
+    EXPECT_TRUE(early.IsCanceled());
+    gate.Open();
+    EXPECT_EQ(Body(Send(client, Request("GET", base + "/hold"))), "late");
+    EXPECT_EQ(gate.arrived, 2);
+}
+
+TEST_F(HttpClientTest, HeadersReadCompletesBeforeTheBodyAndIgnoresLaterStops) {
+    HttpClient client;
+    std::stop_source stop;
+    auto reply = client.SendAsync(Request("GET", base + "/stream"), HttpCompletionOption::ResponseHeadersRead,
+                                  stop.get_token()).Get();
+    EXPECT_EQ(reply->StatusCode(), 200);
+    EXPECT_FALSE(reply->Content()->IsLoaded());
+    EXPECT_THROW(reply->Content()->Buffer(), std::logic_error);
+    stop.request_stop();  // the send is over: the body is read to its end
+    gate.Open();
+    EXPECT_EQ(reply->Content()->ReadAsStringAsync().Get(), "headtail");
+}
+
+TEST_F(HttpClientTest, CompletesOnThePoolAndReusesOneConnection) {
+    HttpClient client;
+    auto onPool = client.SendAsync(Request("GET", base + "/hold")).Then([](auto done) {
+        done.Result();
+        return ThreadPool::Shared().IsWorkerThread();
+    });
+    ASSERT_TRUE(gate.AwaitArrivals(1));
+    gate.Open();
+    EXPECT_TRUE(onPool.Get());
+
+    std::set<std::string> ports;
+    for (int i = 0; i < 5; ++i) ports.insert(Body(Send(client, Request("GET", base + "/port"))));
+    EXPECT_EQ(ports.size(), 1u);
+}
+
+TEST_F(HttpClientTest, ConnectStepPinsTheAddressAndKeepsTheHost) {
+    auto handler = std::make_shared<SocketsHttpHandler>();
+    std::vector<std::string> seen;
+    handler->SetConnectCallback([&](const ConnectContext& context, std::stop_token) {
+        seen.push_back(context.Host + ":" + std::to_string(context.Port));
+        return Task<std::string>::FromResult(std::string("127.0.0.1"));
+    });
+    HttpClient client(handler);
+    const std::string host = "svc.example.test:" + std::to_string(port);
+    const std::string echoed = Body(Send(client, Request("GET", "http://" + host + "/echo")));
+    EXPECT_NE(echoed.find("Host: " + host + "\n"), std::string::npos) << echoed;
+    EXPECT_EQ(seen, std::vector<std::string>{host});
+}
+
+TEST_F(HttpClientTest, ConnectStepFailuresEndTheSend) {
+    auto failing = std::make_shared<SocketsHttpHandler>();
+    failing->SetConnectCallback([](const ConnectContext&, std::stop_token) -> Task<std::string> {
+        throw std::runtime_error("no route");
+    });
+    try {
+        HttpClient(failing).SendAsync(Request("GET", base + "/echo")).Get();
+        FAIL();
+    } catch (const HttpRequestException& e) {
+        EXPECT_STREQ(e.what(), "no route");
+        EXPECT_EQ(e.Error(), HttpRequestError::ConnectionError);
+    }
+
+    // A step that waits for ever is ended by the time-out through its token, and its failure is the outcome.
+    struct Pending {
+        TaskCompletionSource<std::string> tcs;
+        std::optional<std::stop_callback<std::function<void()>>> onStop;
+    };
+    auto pending = std::make_shared<Pending>();
+    auto hanging = std::make_shared<SocketsHttpHandler>();
+    hanging->SetConnectCallback([weak = std::weak_ptr<Pending>(pending)](const ConnectContext&, std::stop_token stop) {
+        auto p = weak.lock();
+        p->onStop.emplace(stop, std::function<void()>([weak] {
+                              if (auto q = weak.lock())
+                                  q->tcs.TrySetException(std::make_exception_ptr(HttpRequestException("Operation canceled")));
+                          }));
+        return p->tcs.GetTask();
+    });
+    HttpClient client(hanging);
+    client.SetTimeout(1000ms);
+    auto task = client.SendAsync(Request("GET", base + "/echo"));
+    VirtualClock::Instance().Advance(1000ms);
+    ASSERT_TRUE(task.Wait(10s));
+    ASSERT_TRUE(task.IsFaulted());
+    EXPECT_THROW(task.Result(), HttpRequestException);
+}
+
+TEST_F(HttpClientTest, RoutingTableSendsHostNamesToTheLocalServer) {
+    HostRouting::Add("svc.example.test:80", "127.0.0.1:" + std::to_string(port));
+    HttpClient client;
+    const std::string echoed = Body(Send(client, Request("GET", "http://svc.example.test/echo")));
+    EXPECT_NE(echoed.find("Host: svc.example.test\n"), std::string::npos) << echoed;
+    EXPECT_THROW(HostRouting::Add("svc.example.test", "not-an-ip:1"), std::invalid_argument);
+}
+
+TEST_F(HttpClientTest, FollowsRedirectsUnlessToldNotTo) {
+    HttpClient client;
+    auto post = Request("POST", base + "/redirect");
+    post->SetContent(std::make_shared<StringContent>("x"));
+    auto followed = Send(client, post);
+    EXPECT_EQ(followed->StatusCode(), 200);
+    EXPECT_TRUE(Body(followed).starts_with("GET /echo\n")) << Body(followed);  // 302 turns a POST into a GET
+
+    auto handler = std::make_shared<SocketsHttpHandler>();
+    handler->SetAllowAutoRedirect(false);
+    HttpClient stay(handler);
+    auto redirect = Send(stay, Request("GET", base + "/redirect"));
+    EXPECT_EQ(redirect->StatusCode(), 302);
+    EXPECT_EQ(redirect->Headers().GetValues("Location"), std::vector<std::string>{"/echo"});
+}
+
+TEST_F(HttpClientTest, SendsThroughTheConfiguredProxy) {
+    TestServer<> proxy;
+    std::string target;
+    proxy->Get(R"(.*)", [&](const httplib::Request& req, httplib::Response& res) {
+        target = req.target;
+        res.set_content("via proxy", "text/plain");
+    });
+    const int proxyPort = proxy.Start();
+    auto handler = std::make_shared<SocketsHttpHandler>();
+    handler->SetProxy(std::make_shared<WebProxy>("http://127.0.0.1:" + std::to_string(proxyPort)));
+    HttpClient client(handler);
+    EXPECT_EQ(Body(Send(client, Request("GET", "http://svc.example.test/x?y=1"))), "via proxy");
+    EXPECT_EQ(target, "http://svc.example.test/x?y=1");
+}
+
+TEST_F(HttpClientTest, ConnectionFailuresAreRequestExceptions) {
+    HttpClient client;
+    try {
+        Send(client, Request("GET", "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/"));
+        FAIL();
+    } catch (const HttpRequestException& e) {
+        EXPECT_EQ(e.Error(), HttpRequestError::ConnectionError) << e.what();
+    }
+}
+
+TEST_F(HttpClientTest, HandlerSettingsAreFixedByTheFirstSend) {
+    auto handler = std::make_shared<SocketsHttpHandler>();
+    HttpClient client(handler);
+    Send(client, Request("GET", base + "/echo"));
+    EXPECT_THROW(handler->SetAutomaticDecompression(DecompressionMethods::All), std::logic_error);
+    EXPECT_THROW(client.SetTimeout(0ms), std::out_of_range);
+}
+
+TEST_F(HttpClientTest, WebRequestReportsTextStatusAndErrors) {
+    auto ok = WebRequest::Get(base + "/echo");
+    ok->SetRequestHeader("If-None-Match", "ABC");
+    ok->SendWebRequest().Wait();
+    ASSERT_TRUE(ok->IsDone());
+    EXPECT_EQ(ok->GetResult(), WebRequest::Result::Success);
+    EXPECT_EQ(ok->ResponseCode(), 200);
+    EXPECT_NE(ok->Text().find("If-None-Match: ABC\n"), std::string::npos);
+    EXPECT_EQ(ok->GetResponseHeader("x-reply"), "r1, r2");
+
+    auto missing = WebRequest::Get(base + "/status/404");
+    missing->SendWebRequest().Wait();
+    EXPECT_EQ(missing->GetResult(), WebRequest::Result::ProtocolError);
+    EXPECT_EQ(missing->Error(), "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(missing->Text(), "x");
+
+    auto refused = WebRequest::Get("http://127.0.0.1:" + std::to_string(UnusedPort()) + "/");
+    refused->SendWebRequest().Wait();
+    EXPECT_EQ(refused->GetResult(), WebRequest::Result::ConnectionError);
+    EXPECT_EQ(refused->Error(), "Cannot connect to destination host");
+
+    auto slow = WebRequest::Get(base + "/hold");
+    slow->SetTimeout(2);
+    auto done = slow->SendWebRequest();
+    ASSERT_TRUE(gate.AwaitArrivals(1));
+    VirtualClock::Instance().Advance(2s);
+    ASSERT_TRUE(done.Wait(10s));
+    EXPECT_EQ(slow->Error(), "Request timeout");
+}
+
+}  // namespace
