@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "Demo.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr std::string_view kBootScene = "Boot";
-constexpr double kDemoSeconds = 3.0;
 
 struct Options {
     bool demo = false;
@@ -34,6 +34,7 @@ struct Options {
     std::string scene{kBootScene};
     std::string dataDir;
     std::string assetsDir;
+    std::string content;  // the demo's content folder
     int width = 1920;
     int height = 1080;
     engine::ScreenOrientation orientation = engine::ScreenOrientation::LandscapeLeft;
@@ -50,12 +51,12 @@ std::atomic<bool> g_interrupted{false};
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: player [--demo] [--seconds S] [--frames N] [--fps F] [--scene NAME]\n"
+                 "usage: player [--demo [--content DIR]] [--seconds S] [--frames N] [--fps F] [--scene NAME]\n"
                  "              [--data-dir DIR] [--assets-dir DIR] [--width W] [--height H]\n"
                  "              [--orientation Portrait|PortraitUpsideDown|LandscapeLeft|LandscapeRight|AutoRotation]\n"
                  "              [--language NAME] [--culture NAME] [--reachability none|carrier|wifi]\n"
                  "              [--sdk-level N] [--version V] [--device-id ID] [--quiet]\n"
-                 "  --demo  run the boot scene for a few seconds and exit by itself\n");
+                 "  --demo  boot the demo content until \"Login\" is open (exit 0) or the boot stops (exit 1)\n");
 }
 
 std::optional<engine::ScreenOrientation> ParseOrientation(std::string_view name) {
@@ -94,6 +95,7 @@ std::optional<Options> Parse(int argc, char** argv) {
         else if (arg == "--sdk-level") ok = number(o.sdkLevel);
         else if (arg == "--scene") { auto v = value(); ok = v.has_value(); if (ok) o.scene = *v; }
         else if (arg == "--data-dir") { auto v = value(); ok = v.has_value(); if (ok) o.dataDir = *v; }
+        else if (arg == "--content") { auto v = value(); ok = v.has_value(); if (ok) o.content = *v; }
         else if (arg == "--assets-dir") { auto v = value(); ok = v.has_value(); if (ok) o.assetsDir = *v; }
         else if (arg == "--culture") { auto v = value(); ok = v.has_value(); if (ok) o.culture = *v; }
         else if (arg == "--version") { auto v = value(); ok = v.has_value(); if (ok) o.version = *v; }
@@ -126,7 +128,7 @@ std::optional<Options> Parse(int argc, char** argv) {
             return std::nullopt;
         }
     }
-    if (o.demo && o.seconds == 0 && o.frames == 0) o.seconds = kDemoSeconds;
+    if (o.demo) o.scene = demo::BootScene();
     return o;
 }
 
@@ -179,6 +181,7 @@ int main(int argc, char** argv) {
     engine::Debug::SetConsoleOutput(!options.quiet);
     if (!SetUpFolders(options)) return 1;
     SetUpDevice(options);
+    if (options.demo && !demo::SetUp({options.content.empty() ? APPMAIN_DEMO_CONTENT : options.content})) return 1;
     std::signal(SIGINT, [](int) { g_interrupted = true; });
     std::signal(SIGTERM, [](int) { g_interrupted = true; });
 
@@ -199,12 +202,14 @@ int main(int argc, char** argv) {
     long frames = 0, framesAtLastSummary = 0;
     double lastSummary = 0;
     bool running = true;
+    std::optional<int> demoExit;
     while (running) {
         nextFrame += framePeriod;
         std::this_thread::sleep_until(nextFrame);
         if (g_interrupted) engine::Application::Quit();
         running = engine::Engine::Tick();
         ++frames;
+        if (options.demo && (demoExit = demo::AfterFrame())) break;
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (elapsed - lastSummary >= 1.0) {
             PrintSummary(elapsed, frames, frames - framesAtLastSummary, elapsed - lastSummary);
@@ -217,7 +222,8 @@ int main(int argc, char** argv) {
     }
     const bool quit = !running;
     engine::Engine::Shutdown();
-    const int code = quit ? engine::Application::exitCode() : 0;
-    std::printf("player: stopped after %ld frames (%s), exit code %d\n", frames, quit ? "the app quit" : "limit reached", code);
+    const int code = demoExit ? *demoExit : quit ? engine::Application::exitCode() : 0;
+    if (options.demo) demo::TearDown();
+    std::printf("player: stopped after %ld frames (%s), exit code %d\n", frames, quit ? "the app quit" : demoExit ? "the demo ended" : "limit reached", code);
     return code;
 }

@@ -1,0 +1,67 @@
+#include "assets/ContentSource.h"
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "assets/AssetOperation.h"
+#include "task/VirtualClock.h"
+
+namespace platform {
+
+FolderContentSource::FolderContentSource(std::filesystem::path root) : FolderContentSource(std::move(root), Options{}) {}
+
+FolderContentSource::FolderContentSource(std::filesystem::path root, Options options)
+    : root_(std::move(root)), options_(options) {
+    if (options_.chunkSize == 0) options_.chunkSize = 64 * 1024;
+}
+
+std::filesystem::path FolderContentSource::Resolve(std::string_view relativePath) const {
+    std::filesystem::path relative(relativePath);
+    // The paths come from catalogue names, but never let one leave the folder.
+    if (relative.is_absolute()) throw AssetOperationException("Bad content path '" + std::string(relativePath) + "'");
+    for (const auto& part : relative)
+        if (part == "..") throw AssetOperationException("Bad content path '" + std::string(relativePath) + "'");
+    return root_ / relative;
+}
+
+Task<std::string> FolderContentSource::ReadAsync(std::string relativePath) {
+    co_await OnThreadPool();
+    auto path = Resolve(relativePath);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw AssetOperationException("Cannot read '" + relativePath + "' from " + root_.string());
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw AssetOperationException("Cannot read '" + relativePath + "' from " + root_.string());
+    co_return bytes;
+}
+
+Task<void> FolderContentSource::StreamAsync(std::string relativePath, std::function<void(std::string_view)> sink) {
+    co_await OnThreadPool();
+    auto path = Resolve(relativePath);
+    auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*in) throw AssetOperationException("Cannot read '" + relativePath + "' from " + root_.string());
+    std::vector<char> buffer(options_.chunkSize);
+    const double started = VirtualClock::Instance().NowSeconds();
+    std::int64_t sent = 0;
+    while (true) {
+        in->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        auto got = in->gcount();
+        if (in->bad()) throw AssetOperationException("Cannot read '" + relativePath + "' from " + root_.string());
+        if (got <= 0) break;
+        sink(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        sent += got;
+        if (options_.bytesPerSecond > 0) {
+            // Wait until the bytes sent so far would have taken their time at the given rate.
+            double due = started + static_cast<double>(sent) / static_cast<double>(options_.bytesPerSecond);
+            auto waitMs = static_cast<std::int64_t>((due - VirtualClock::Instance().NowSeconds()) * 1000.0);
+            if (waitMs > 0) {
+                Task<void> wait = Delay(waitMs);
+                co_await wait;
+                co_await OnThreadPool();
+            }
+        }
+        if (in->eof()) break;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,177 @@
+#include "modules/ModuleRuntime.h"
+
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "assets/AssetCatalog.h"
+#include "crypto/Bytes.h"
+#include "crypto/Digest.h"
+#include "engine/Application.h"
+#include "engine/Debug.h"
+#include "engine/GameObject.h"
+#include "engine/SceneManager.h"
+#include "modules/ModuleHost.h"
+#include "modules/SignedModuleList.h"
+
+namespace platform {
+
+namespace {
+
+// What one loaded module is handed; lives as long as the process, like the module.
+class Host final : public ModuleHost {
+public:
+    explicit Host(std::string name) : name_(std::move(name)) {}
+
+    int Version() const override { return kModuleHostVersion; }
+    const char* ModuleName() const override { return name_.c_str(); }
+    void Log(const char* message) override { engine::Debug::Log(message ? message : ""); }
+    void LogError(const char* message) override { engine::Debug::LogError(message ? message : ""); }
+    void RegisterScene(const char* sceneName, ModuleSceneBuilder builder, void* userData) override {
+        if (!sceneName || !builder) return;
+        engine::SceneManager::RegisterScene(sceneName, [this, builder, userData](engine::Scene) { builder(this, userData); });
+    }
+    void CreateObject(const char* name) override {
+        // Nothing may unwind into the module's frames.
+        try {
+            engine::GameObject::Create(name ? name : "");
+        } catch (const std::exception& e) {
+            engine::Debug::LogException(e);
+        }
+    }
+
+private:
+    std::string name_;
+};
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+struct ModuleRuntime::Loaded {
+    std::string name;
+    void* handle = nullptr;
+    Fd file;  // open for good: the loader knows a module by its path, and a reused fd number would alias it
+    std::unique_ptr<Host> host;
+    bool started = false;  // its entry point answered success
+};
+
+ModuleRuntime& ModuleRuntime::Instance() {
+    static ModuleRuntime runtime;
+    return runtime;
+}
+
+ModuleRuntime::ModuleRuntime() = default;
+ModuleRuntime::~ModuleRuntime() = default;  // modules are never unloaded: their code may still be referenced
+
+void ModuleRuntime::SetTrustSettings(ModuleTrustSettings settings) {
+    std::lock_guard lock(mutex_);
+    settings_ = std::move(settings);
+}
+
+ModuleTrustSettings ModuleRuntime::TrustSettings() const {
+    std::lock_guard lock(mutex_);
+    return settings_;
+}
+
+MetadataResult ModuleRuntime::RegisterSupplementaryMetadata(std::string_view image, MetadataMode) {
+    if (image.empty()) return MetadataResult::BadImage;
+    std::lock_guard lock(mutex_);
+    metadata_.emplace_back(image);
+    return MetadataResult::Ok;
+}
+
+std::size_t ModuleRuntime::MetadataCount() const {
+    std::lock_guard lock(mutex_);
+    return metadata_.size();
+}
+
+std::optional<std::string> ModuleRuntime::Check(std::string_view name, std::string_view bytes) const {
+    ModuleTrustSettings settings = TrustSettings();
+    auto publicKey = engine::Application::ReadStreamingAsset(settings.publicKeyAsset);
+    if (!publicKey) return "the module signing key '" + settings.publicKeyAsset + "' is missing";
+    auto catalog = AssetCatalog::Current();
+    auto signedList = catalog ? catalog->ReadLocalAsset(settings.moduleListKey) : std::nullopt;
+    if (!signedList) return "the signed module list '" + settings.moduleListKey + "' is not on the device";
+    ModuleList list;
+    try {
+        list = SignedModuleList::Verify(*signedList, *publicKey);
+    } catch (const ModuleTrustError& e) {
+        return e.what();
+    }
+    const ModuleDigest* digest = list.Find(name);
+    std::string quoted = std::string(1, '\'').append(name).append("'");
+    if (!digest) return quoted + " is not in the signed module list";
+    if (ToHex(Digest::Sha256(AsByteSpan(bytes)), false) != digest->sha256) return quoted + " does not match its signed digest";
+    return std::nullopt;
+}
+
+void ModuleRuntime::LoadAssembly(std::string_view name, std::string_view bytes) {
+    std::string moduleName(name);
+    if (auto refused = Check(name, bytes)) throw ModuleLoadError("Module " + moduleName + " refused: " + *refused);
+
+    // The bytes never touch the file system: an anonymous in-memory file is loaded by its fd path.
+    Fd file{::memfd_create(moduleName.c_str(), MFD_CLOEXEC)};
+    if (file.fd < 0) throw ModuleLoadError("Module " + moduleName + ": memfd_create failed: " + std::strerror(errno));
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(file.fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw ModuleLoadError("Module " + moduleName + ": cannot write its image: " + std::strerror(errno));
+        written += static_cast<std::size_t>(n);
+    }
+    std::string path = "/proc/self/fd/" + std::to_string(file.fd);
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        throw ModuleLoadError("Module " + moduleName + " does not load: " + (why ? why : "unknown error"));
+    }
+    auto entry = reinterpret_cast<ModuleEntryPoint>(::dlsym(handle, kModuleEntryPoint));
+    if (!entry) {
+        ::dlclose(handle);
+        throw ModuleLoadError("Module " + moduleName + " has no entry point " + kModuleEntryPoint);
+    }
+
+    auto loaded = std::make_unique<Loaded>();
+    loaded->name = moduleName;
+    loaded->handle = handle;
+    loaded->file.fd = std::exchange(file.fd, -1);
+    loaded->host = std::make_unique<Host>(moduleName);
+    Host* host = loaded->host.get();
+    {
+        // Kept before the entry point runs: what it registered may call back into its code.
+        std::lock_guard lock(mutex_);
+        loaded_.push_back(std::move(loaded));
+    }
+    int result = 0;
+    try {
+        result = entry(host);
+    } catch (const std::exception& e) {
+        throw ModuleLoadError("Module " + moduleName + " failed to start: " + e.what());
+    } catch (...) {
+        throw ModuleLoadError("Module " + moduleName + " failed to start");
+    }
+    if (result != 0) throw ModuleLoadError("Module " + moduleName + " failed to start: entry point answered " + std::to_string(result));
+    std::lock_guard lock(mutex_);
+    for (auto& m : loaded_)
+        if (m->host.get() == host) m->started = true;
+}
+
+std::vector<std::string> ModuleRuntime::LoadedModules() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    for (const auto& m : loaded_)
+        if (m->started) names.push_back(m->name);
+    return names;
+}
+
+}  // namespace platform

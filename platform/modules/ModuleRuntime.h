@@ -1,0 +1,69 @@
+#pragma once
+
+// The code-module runtime: loads a module's bytes into the running process as a shared object
+// and runs its entry point (ModuleHost.h), and keeps the supplementary metadata images of
+// ahead-of-time compiled code (recorded only; nothing runs from them).
+//
+// No module runs unchecked: its SHA-256 must match the entry of its name in the signed module
+// list (SignedModuleList.h), read from the device's content through the current asset
+// catalogue, verified with the public key packaged with the app.
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class ModuleLoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class MetadataMode { Consistent, SuperSet };
+enum class MetadataResult { Ok = 0, BadImage = 1 };
+
+struct ModuleTrustSettings {
+    // File in the packaged-assets folder holding the Ed25519 public key (PEM).
+    std::string publicKeyAsset = "module_signing_key.pem";
+    // Catalogue key of the signed module list.
+    std::string moduleListKey = "Assets/HotUpdateDlls/Hot/Android/modules.signed.json";
+};
+
+class ModuleRuntime {
+public:
+    static ModuleRuntime& Instance();
+
+    ModuleRuntime();
+    ~ModuleRuntime();
+    ModuleRuntime(const ModuleRuntime&) = delete;
+    ModuleRuntime& operator=(const ModuleRuntime&) = delete;
+
+    void SetTrustSettings(ModuleTrustSettings settings);
+    ModuleTrustSettings TrustSettings() const;
+
+    MetadataResult RegisterSupplementaryMetadata(std::string_view image, MetadataMode mode);
+    std::size_t MetadataCount() const;
+
+    // Nullopt when `bytes` may be loaded as module `name`; else why not.
+    std::optional<std::string> Check(std::string_view name, std::string_view bytes) const;
+    // Checks the bytes, loads them and runs the module's entry point (main thread). Throws
+    // ModuleLoadError saying why when any step fails. Modules stay loaded for the process.
+    void LoadAssembly(std::string_view name, std::string_view bytes);
+    // Names of the modules loaded and started, in load order.
+    std::vector<std::string> LoadedModules() const;
+
+    struct Loaded;
+
+private:
+    mutable std::mutex mutex_;
+    ModuleTrustSettings settings_;
+    std::vector<std::string> metadata_;
+    std::vector<std::unique_ptr<Loaded>> loaded_;
+};
+
+}  // namespace platform

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "assets/AssetOperation.h"
+#include "assets/Catalog.h"
+#include "assets/ContentCatalog.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/SceneManager.h"
+#include "fixtures/modules/TrustedModules.h"
+#include "task/MainThreadDispatcher.h"
+#include "task/VirtualClock.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+struct Asset {
+    std::string key;
+    std::vector<std::string> labels;
+    std::string bytes;
+};
+
+// Runs the main thread's queue until `done` holds (the work itself runs on the pool).
+template <class Pred>
+bool PumpUntil(Pred done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        MainThreadDispatcher::Instance().Drain();
+        if (done()) break;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+template <class T>
+AssetOperation<T> Wait(AssetOperation<T> op) {
+    EXPECT_TRUE(PumpUntil([&] { return op.IsDone(); })) << "operation never completed";
+    return op;
+}
+
+class ContentCatalogTest : public ::testing::Test {
+protected:
+    void SetUp() override { MainThreadDispatcher::Instance().SetMainThread(); }
+
+    // Publishes catalogue "main" at `version` with one bundle per asset.
+    void Publish(const std::string& version, const std::vector<Asset>& assets) {
+        Catalog catalog{"main", version, {}};
+        int n = 0;
+        for (const auto& a : assets) {
+            std::string bundle = "b";
+            bundle += std::to_string(n++);
+            bundle += "-" + version + ".bundle";
+            fixtures::WriteFileBytes(remote_.path() / "bundles" / bundle, a.bytes);
+            catalog.entries.push_back(CatalogEntry::For(a.key, a.labels, bundle, a.bytes));
+        }
+        fixtures::WriteFileBytes(remote_.path() / "catalogs" / "main.json", catalog.ToText());
+    }
+
+    std::shared_ptr<ContentCatalog> Make(FolderContentSource::Options options = {}) {
+        return std::make_shared<ContentCatalog>(ContentCatalogSettings{
+            device_.path(), std::make_shared<FolderContentSource>(remote_.path(), options), {"main"}});
+    }
+
+    std::vector<std::string> All(ContentCatalog& catalog) {
+        auto update = Wait(catalog.UpdateCatalogs({"main"}, false));
+        EXPECT_EQ(update.Status(), AsyncOperationStatus::Succeeded) << update.OperationExceptionMessage();
+        return update.Result().front().Keys;
+    }
+
+    std::size_t BundlesOnDevice() const {
+        std::size_t n = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(device_.path() / "bundles", ec)) n += e.is_regular_file();
+        return n;
+    }
+
+    fixtures::TempDir remote_;
+    fixtures::TempDir device_;
+    const std::vector<Asset> assets_ = {
+        {"Assets/Dlls/A.dll.bytes", {}, std::string(3000, 'a')},
+        {"Assets/Dlls/B.dll.bytes", {}, std::string(2000, 'b')},
+        {"Aot/M1.dll.bytes", {"Aot"}, "metadata one"},
+        {"Aot/M2.dll.bytes", {"Aot"}, "metadata two"},
+    };
+};
+
+TEST_F(ContentCatalogTest, FreshDeviceUpdatesDownloadsAndLoads) {
+    Publish("1", assets_);
+    auto catalog = Make();
+    EXPECT_EQ(Wait(catalog->InitializeAsync()).Status(), AsyncOperationStatus::Succeeded);
+
+    auto check = Wait(catalog->CheckForCatalogUpdates(false));
+    ASSERT_EQ(check.Status(), AsyncOperationStatus::Succeeded) << check.OperationExceptionMessage();
+    EXPECT_EQ(check.Result(), std::vector<std::string>{"main"});
+
+    auto update = Wait(catalog->UpdateCatalogs({"main"}, false));
+    ASSERT_EQ(update.Status(), AsyncOperationStatus::Succeeded) << update.OperationExceptionMessage();
+    ASSERT_EQ(update.Result().size(), 1u);
+    EXPECT_EQ(update.Result()[0].LocatorId, "main");
+    auto keys = update.Result()[0].Keys;
+    EXPECT_EQ(keys, (std::vector<std::string>{"Assets/Dlls/A.dll.bytes", "Assets/Dlls/B.dll.bytes", "Aot/M1.dll.bytes",
+                                              "Aot", "Aot/M2.dll.bytes"}));
+
+    auto size = Wait(catalog->GetDownloadSizeAsync(keys));
+    EXPECT_EQ(size.Result(), 3000 + 2000 + 12 + 12);
+
+    auto download = Wait(catalog->DownloadDependenciesAsync(keys, MergeMode::Union, false));
+    EXPECT_EQ(download.Status(), AsyncOperationStatus::Succeeded) << download.OperationExceptionMessage();
+    EXPECT_EQ(download.PercentComplete(), 1.0f);
+    EXPECT_EQ(BundlesOnDevice(), 4u);
+    EXPECT_EQ(Wait(catalog->GetDownloadSizeAsync(keys)).Result(), 0);
+
+    // Per-asset callbacks come on the main thread, in order, before the completion.
+    std::vector<std::string> arrived;
+    bool completedAfterAll = false;
+    auto aot = catalog->LoadAssetsAsync("Aot", [&](const TextAssetPtr& a) {
+        EXPECT_TRUE(MainThreadDispatcher::Instance().IsMainThread());
+        arrived.push_back(a->name());
+    });
+    aot.Completed([&](const auto& op) { completedAfterAll = op.Result().size() == 2 && arrived.size() == 2; });
+    Wait(aot);
+    MainThreadDispatcher::Instance().Drain();
+    EXPECT_EQ(arrived, (std::vector<std::string>{"M1.dll", "M2.dll"}));
+    EXPECT_TRUE(completedAfterAll);
+
+    auto one = Wait(catalog->LoadAssetAsync("Assets/Dlls/A.dll.bytes"));
+    ASSERT_EQ(one.Status(), AsyncOperationStatus::Succeeded);
+    EXPECT_EQ(one.Result()->name(), "A.dll");
+    EXPECT_EQ(one.Result()->bytes(), assets_[0].bytes);
+    EXPECT_EQ(catalog->ReadLocalAsset("Aot/M2.dll.bytes"), "metadata two");
+
+    // The next start of the app finds the catalogue on the device: nothing to update.
+    auto restarted = Make();
+    EXPECT_TRUE(Wait(restarted->CheckForCatalogUpdates(false)).Result().empty());
+    EXPECT_EQ(restarted->ReadLocalAsset("Assets/Dlls/B.dll.bytes"), assets_[1].bytes);
+}
+
+TEST_F(ContentCatalogTest, ANewVersionDownloadsOnlyWhatChanged) {
+    Publish("1", assets_);
+    auto catalog = Make();
+    auto keys = All(*catalog);
+    Wait(catalog->DownloadDependenciesAsync(keys, MergeMode::Union, false));
+
+    auto changed = assets_;
+    changed[1].bytes = std::string(2500, 'B');
+    Publish("2", changed);
+    EXPECT_EQ(Wait(catalog->CheckForCatalogUpdates(false)).Result(), std::vector<std::string>{"main"});
+    keys = All(*catalog);
+    EXPECT_EQ(Wait(catalog->GetDownloadSizeAsync(keys)).Result(), 2500);
+    Wait(catalog->DownloadDependenciesAsync(keys, MergeMode::Union, false));
+    EXPECT_EQ(catalog->ReadLocalAsset("Assets/Dlls/B.dll.bytes"), changed[1].bytes);
+}
+
+TEST_F(ContentCatalogTest, ABundleThatDoesNotMatchItsDigestIsRefused) {
+    Publish("1", assets_);
+    // Same size, other bytes: what a corrupted or swapped file looks like.
+    for (const auto& e : fs::directory_iterator(remote_.path() / "bundles"))
+        if (fs::file_size(e.path()) == 3000) fixtures::WriteFileBytes(e.path(), std::string(3000, 'x'));
+    auto catalog = Make();
+    auto keys = All(*catalog);
+
+    auto download = Wait(catalog->DownloadDependenciesAsync({"Assets/Dlls/A.dll.bytes"}, MergeMode::Union, false));
+    EXPECT_EQ(download.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(download.OperationExceptionMessage().find("does not match its catalogue digest"), std::string::npos)
+        << download.OperationExceptionMessage();
+    EXPECT_EQ(BundlesOnDevice(), 0u);
+
+    auto load = Wait(catalog->LoadAssetAsync("Assets/Dlls/A.dll.bytes"));
+    EXPECT_EQ(load.Status(), AsyncOperationStatus::Failed);
+    EXPECT_EQ(catalog->ReadLocalAsset("Assets/Dlls/A.dll.bytes"), std::nullopt);
+
+    // An asset that was never downloaded is fetched when loaded.
+    auto b = Wait(catalog->LoadAssetAsync("Assets/Dlls/B.dll.bytes"));
+    ASSERT_EQ(b.Status(), AsyncOperationStatus::Succeeded) << b.OperationExceptionMessage();
+    EXPECT_EQ(b.Result()->bytes(), assets_[1].bytes);
+}
+
+TEST_F(ContentCatalogTest, FailuresCarryTheirReason) {
+    auto catalog = Make();
+    auto check = Wait(catalog->CheckForCatalogUpdates(false));
+    EXPECT_EQ(check.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(check.OperationExceptionMessage().find("catalogs/main.json"), std::string::npos);
+
+    Publish("1", assets_);
+    All(*catalog);
+    auto unknown = Wait(catalog->GetDownloadSizeAsync({"No/Such/Key"}));
+    EXPECT_EQ(unknown.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(unknown.OperationExceptionMessage().find("No asset matches the key 'No/Such/Key'"), std::string::npos);
+    EXPECT_EQ(Wait(catalog->LoadAssetsAsync("NoLabel", nullptr)).Status(), AsyncOperationStatus::Failed);
+
+    for (const char* bad : {R"({"id":"main","version":"2","entries":[{"key":"k","bundle":"../../etc/passwd","size":1,"sha256":"0000000000000000000000000000000000000000000000000000000000000000"}]})",
+                            R"({"id":"main","version":"2","entries":[{"key":"k","bundle":"b","size":1,"sha256":"short"}]})",
+                            R"({"id":"other","version":"2","entries":[]})", R"({"version":"2"})", "not json"}) {
+        fixtures::WriteFileBytes(remote_.path() / "catalogs" / "main.json", bad);
+        auto update = Wait(catalog->UpdateCatalogs({"main"}, false));
+        EXPECT_EQ(update.Status(), AsyncOperationStatus::Failed) << bad;
+    }
+    // The catalogue on the device is the last good one.
+    EXPECT_TRUE(Make()->ReadLocalAsset("Aot/M1.dll.bytes") == std::nullopt);
+    EXPECT_EQ(Wait(Make()->GetDownloadSizeAsync({"Aot"})).Result(), 24);
+}
+
+TEST_F(ContentCatalogTest, AThrottledDownloadProgressesWithTheProcessClock) {
+    Publish("1", {{"Big.bytes", {}, std::string(50000, 'z')}});
+    auto catalog = Make(FolderContentSource::Options{.bytesPerSecond = 100000, .chunkSize = 10000});
+    auto keys = All(*catalog);
+    auto& clock = VirtualClock::Instance();
+    const auto timersBefore = clock.PendingTimers();
+    auto download = catalog->DownloadDependenciesAsync(keys, MergeMode::Union, false);
+
+    // One 10 000-byte chunk per 0.1 s of process time. Time moves on only once the copy waits for
+    // it, as the wait is measured from the clock's reading when it starts.
+    for (int step = 1; step <= 5; ++step) {
+        float expected = static_cast<float>(step) * 0.2f;
+        ASSERT_TRUE(PumpUntil([&] {
+            return download.PercentComplete() >= expected - 1e-4f && clock.PendingTimers() > timersBefore;
+        })) << "step " << step;
+        EXPECT_FALSE(download.IsDone());
+        clock.Advance(std::chrono::milliseconds(100));
+    }
+    Wait(download);
+    EXPECT_EQ(download.Status(), AsyncOperationStatus::Succeeded) << download.OperationExceptionMessage();
+    EXPECT_EQ(catalog->ReadLocalAsset("Big.bytes")->size(), 50000u);
+}
+
+TEST(AssetOperationTest, OutcomesAndHandlersArriveOnTheMainThread) {
+    MainThreadDispatcher::Instance().SetMainThread();
+    MainThreadDispatcher::Instance().Drain();
+    AssetOperationSource<int> source(/*autoRelease=*/true);
+    auto op = source.Operation();
+    std::vector<int> seen;
+    op.Completed([&](const AssetOperation<int>& o) { seen.push_back(o.Result()); });
+    std::thread([source] { source.Succeed(7); }).join();
+    EXPECT_FALSE(op.IsDone());  // not before the main thread drains
+    EXPECT_TRUE(seen.empty());
+    MainThreadDispatcher::Instance().Drain();
+    EXPECT_EQ(seen, std::vector<int>{7});
+    EXPECT_TRUE(op.IsDone());
+    EXPECT_FALSE(op.IsValid());  // released after its handlers
+
+    AssetOperationSource<void> failing;
+    failing.Fail("broken");
+    MainThreadDispatcher::Instance().Drain();
+    auto failed = failing.Operation();
+    EXPECT_EQ(failed.Status(), AsyncOperationStatus::Failed);
+    EXPECT_EQ(failed.OperationExceptionMessage(), "broken");
+    bool late = false;
+    failed.Completed([&](const auto&) { late = true; });
+    EXPECT_FALSE(late);  // a handler added afterwards waits for the next drain
+    MainThreadDispatcher::Instance().Drain();
+    EXPECT_TRUE(late);
+}
+
+TEST(AssetSceneLoadTest, LoadsRegisteredScenesOnly) {
+    engine::EngineResetScope engine;
+    engine::SceneManager::RegisterScene("AssetTestScene", [](engine::Scene) { engine::GameObject::Create("Marker"); });
+    auto op = LoadEngineSceneAsync("AssetTestScene", engine::LoadSceneMode::Single, true, 100);
+    for (int i = 0; i < 10 && !op.IsDone(); ++i) engine::Engine::Tick(0.02f);
+    ASSERT_EQ(op.Status(), AsyncOperationStatus::Succeeded) << op.OperationExceptionMessage();
+    EXPECT_EQ(op.Result().Scene.name(), "AssetTestScene");
+    EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "AssetTestScene");
+
+    auto missing = LoadEngineSceneAsync("NoSuchScene", engine::LoadSceneMode::Single, true, 100);
+    engine::Engine::Tick(0.02f);
+    EXPECT_EQ(missing.Status(), AsyncOperationStatus::Failed);
+    engine::SceneManager::UnregisterScene("AssetTestScene");
+}
+
+}  // namespace

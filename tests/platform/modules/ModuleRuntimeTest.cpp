@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "assets/AssetCatalog.h"
+#include "crypto/Base64.h"
+#include "engine/Debug.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/SceneManager.h"
+#include "fixtures/assets/ScriptedCatalog.h"
+#include "fixtures/modules/TrustedModules.h"
+#include "json/Json.h"
+#include "modules/ModuleRuntime.h"
+#include "modules/SignedModuleList.h"
+
+using platform::ModuleLoadError;
+using platform::ModuleRuntime;
+using platform::SignedModuleList;
+
+namespace {
+
+class ModuleRuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        catalog_ = std::make_shared<fixtures::ScriptedCatalog>();
+        platform::AssetCatalog::SetCurrent(catalog_);
+    }
+    void TearDown() override { platform::AssetCatalog::SetCurrent(nullptr); }
+
+    void Trust(const std::map<std::string, std::string>& modules) { catalog_->local[trust_.ListKey()] = trust_.SignedList(modules); }
+
+    engine::EngineResetScope engine_;
+    fixtures::TrustedModules trust_;
+    std::shared_ptr<fixtures::ScriptedCatalog> catalog_;
+};
+
+TEST(SignedModuleListTest, VerifiesOnlyTheSignedTextWithItsKey) {
+    auto keys = SignedModuleList::GenerateKeyPair();
+    auto other = SignedModuleList::GenerateKeyPair();
+    platform::ModuleList list;
+    list.modules.push_back({"A.dll", std::string(64, 'a')});
+    std::string signedText = SignedModuleList::Sign(list, keys.privateKeyPem);
+
+    auto verified = SignedModuleList::Verify(signedText, keys.publicKeyPem);
+    ASSERT_EQ(verified.modules.size(), 1u);
+    EXPECT_EQ(verified.modules[0].name, "A.dll");
+
+    EXPECT_THROW(SignedModuleList::Verify(signedText, other.publicKeyPem), platform::ModuleTrustError);
+
+    // A payload changed after signing (a digest swapped in) no longer verifies.
+    auto doc = platform::ParseJsonDocument(signedText);
+    platform::ModuleList forged = list;
+    forged.modules[0].sha256 = std::string(64, 'b');
+    doc["payload"] = platform::Base64::Encode(platform::ToJson(forged));
+    EXPECT_THROW(SignedModuleList::Verify(platform::DumpJson(doc), keys.publicKeyPem), platform::ModuleTrustError);
+
+    for (std::string bad : {"", "{}", "not json", R"({"payload":"!!","signature":"AA=="})"})
+        EXPECT_THROW(SignedModuleList::Verify(bad, keys.publicKeyPem), platform::ModuleTrustError) << bad;
+    EXPECT_THROW(SignedModuleList::Verify(signedText, "not a key"), platform::ModuleTrustError);
+}
+
+TEST_F(ModuleRuntimeTest, LoadsSignedModulesOneAfterAnotherAndRunsTheirEntryPoints) {
+    std::string plain = fixtures::ReadFileBytes(FIXTURE_PLAIN);
+    std::string bytes = fixtures::ReadFileBytes(FIXTURE_LOGIN);
+    Trust({{"Game.Plain.dll", plain}, {"Game.Login.dll", bytes}});
+    engine::SceneManager::UnregisterScene("Login");
+    engine::LogCapture log;
+
+    auto& runtime = ModuleRuntime::Instance();
+    EXPECT_EQ(runtime.Check("Game.Login.dll", bytes), std::nullopt);
+    // Each load is its own module, even when the previous one came from the same kind of in-memory file.
+    runtime.LoadAssembly("Game.Plain.dll", plain);
+    runtime.LoadAssembly("Game.Login.dll", bytes);
+
+    EXPECT_TRUE(log.Contains(engine::LogType::Log, "Game.Plain.dll started"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Log, "Game.Login.dll started"));
+    auto loaded = runtime.LoadedModules();
+    ASSERT_GE(loaded.size(), 2u);
+    EXPECT_EQ(loaded[loaded.size() - 2], "Game.Plain.dll");
+    EXPECT_EQ(loaded.back(), "Game.Login.dll");
+    ASSERT_TRUE(engine::SceneManager::IsSceneRegistered("Login"));
+
+    // What the module registered calls back into its code.
+    engine::SceneManager::LoadScene("Login");
+    engine::Engine::Tick(0.02f);
+    EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Login");
+    EXPECT_TRUE(engine::GameObject::Find("LoginRoot"));
+}
+
+TEST_F(ModuleRuntimeTest, RefusesModulesTheSignedListDoesNotVouchFor) {
+    std::string bytes = fixtures::ReadFileBytes(FIXTURE_PLAIN);
+    std::string tampered = bytes;
+    tampered[tampered.size() / 2] ^= 0x5a;
+    auto& runtime = ModuleRuntime::Instance();
+    const auto before = runtime.LoadedModules().size();
+
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string name;
+        std::string bytes;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"wrong digest", [&] { Trust({{"A.dll", bytes}}); }, "A.dll", tampered, "does not match its signed digest"},
+        {"not listed", [&] { Trust({{"A.dll", bytes}}); }, "B.dll", bytes, "is not in the signed module list"},
+        {"no list", [&] { catalog_->local.clear(); }, "A.dll", bytes, "is not on the device"},
+        {"list signed by another key",
+         [&] {
+             catalog_->local[trust_.ListKey()] =
+                 fixtures::TrustedModules::SignedList({{"A.dll", bytes}}, SignedModuleList::GenerateKeyPair());
+         },
+         "A.dll", bytes, "signature does not verify"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        engine::LogCapture log;
+        auto refused = runtime.Check(c.name, c.bytes);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_NE(refused->find(c.reason), std::string::npos) << *refused;
+        try {
+            runtime.LoadAssembly(c.name, c.bytes);
+            ADD_FAILURE() << "loaded";
+        } catch (const ModuleLoadError& e) {
+            EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(log.Contains("started"));
+    }
+    EXPECT_EQ(runtime.LoadedModules().size(), before);
+}
+
+TEST_F(ModuleRuntimeTest, ReportsModulesThatDoNotStart) {
+    std::string failing = fixtures::ReadFileBytes(FIXTURE_FAILING);
+    std::string noEntry = fixtures::ReadFileBytes(FIXTURE_NO_ENTRY);
+    std::string garbage = "definitely not a shared object";
+    Trust({{"Failing.dll", failing}, {"NoEntry.dll", noEntry}, {"Garbage.dll", garbage}});
+    auto& runtime = ModuleRuntime::Instance();
+    const auto before = runtime.LoadedModules().size();
+
+    for (auto [name, bytes, reason] : {std::tuple{"Failing.dll", failing, "entry point answered 3"},
+                                       std::tuple{"NoEntry.dll", noEntry, "has no entry point"},
+                                       std::tuple{"Garbage.dll", garbage, "does not load"}}) {
+        try {
+            runtime.LoadAssembly(name, bytes);
+            ADD_FAILURE() << name << " loaded";
+        } catch (const ModuleLoadError& e) {
+            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(runtime.LoadedModules().size(), before);
+}
+
+TEST_F(ModuleRuntimeTest, RecordsMetadataImages) {
+    auto& runtime = ModuleRuntime::Instance();
+    auto before = runtime.MetadataCount();
+    EXPECT_EQ(runtime.RegisterSupplementaryMetadata("image bytes", platform::MetadataMode::SuperSet), platform::MetadataResult::Ok);
+    EXPECT_EQ(runtime.RegisterSupplementaryMetadata("", platform::MetadataMode::SuperSet), platform::MetadataResult::BadImage);
+    EXPECT_EQ(runtime.MetadataCount(), before + 1);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// contenttool: publishes a content folder for the asset catalogue and signs code-module lists.
+//
+//   contenttool keygen PRIVATE.pem PUBLIC.pem
+//   contenttool public-key PRIVATE.pem PUBLIC.pem
+//   contenttool filler OUT BYTES
+//   contenttool publish --out DIR --id ID --version V [--entry KEY=FILE[@LABEL[,LABEL]]]...
+//                       [--module KEY=FILE]... [--signing-key PRIVATE.pem]
+//
+// publish writes DIR/catalogs/ID.json and DIR/bundles/*; with --module entries it also signs the
+// list of those modules and publishes it at the runtime's module-list key.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "assets/Catalog.h"
+#include "crypto/Bytes.h"
+#include "crypto/Digest.h"
+#include "modules/ModuleRuntime.h"
+#include "modules/SignedModuleList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+struct Item {
+    std::string key;
+    fs::path file;
+    std::vector<std::string> labels;
+};
+
+Item ParseItem(const std::string& spec, bool allowLabels) {
+    auto eq = spec.find('=');
+    if (eq == std::string::npos || eq == 0) throw UsageError("expected KEY=FILE, got '" + spec + "'");
+    Item item{spec.substr(0, eq), spec.substr(eq + 1), {}};
+    if (allowLabels) {
+        auto at = item.file.string().rfind('@');
+        if (at != std::string::npos) {
+            std::string file = item.file.string();
+            std::string labels = file.substr(at + 1);
+            item.file = file.substr(0, at);
+            for (std::size_t start = 0; start <= labels.size();) {
+                auto comma = labels.find(',', start);
+                std::string label = labels.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                if (!label.empty()) item.labels.push_back(label);
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        }
+    }
+    return item;
+}
+
+// A bundle file name from an asset's name: only the characters the catalogue accepts, unique.
+std::string BundleName(const std::string& key, std::set<std::string>& used) {
+    std::string base;
+    for (char c : platform::AssetNameOfKey(key)) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        base += ok ? c : '_';
+    }
+    if (base.empty() || base == "." || base == "..") base = "asset";
+    std::string name = base + ".bundle";
+    for (int n = 2; !used.insert(name).second; ++n) name = base + "-" + std::to_string(n) + ".bundle";
+    return name;
+}
+
+int Publish(const std::vector<std::string>& args) {
+    std::optional<fs::path> out, signingKey;
+    std::string id, version;
+    std::vector<Item> entries, modules;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
+            return args[++i];
+        };
+        const std::string& a = args[i];
+        if (a == "--out") out = value();
+        else if (a == "--id") id = value();
+        else if (a == "--version") version = value();
+        else if (a == "--entry") entries.push_back(ParseItem(value(), true));
+        else if (a == "--module") modules.push_back(ParseItem(value(), false));
+        else if (a == "--signing-key") signingKey = value();
+        else throw UsageError("unknown option " + a);
+    }
+    if (!out || id.empty() || version.empty()) throw UsageError("publish needs --out, --id and --version");
+    if (!platform::IsSafeFileName(id)) throw UsageError("bad catalogue id '" + id + "'");
+    if (!modules.empty() && !signingKey) throw UsageError("--module needs --signing-key");
+
+    platform::Catalog catalog{id, version, {}};
+    std::set<std::string> used;
+    auto add = [&](const std::string& key, const std::vector<std::string>& labels, const std::string& bytes) {
+        std::string bundle = BundleName(key, used);
+        WriteFile(*out / "bundles" / bundle, bytes);
+        catalog.entries.push_back(platform::CatalogEntry::For(key, labels, bundle, bytes));
+    };
+
+    platform::ModuleList list;
+    for (const auto& m : modules) {
+        std::string bytes = ReadFile(m.file);
+        list.modules.push_back({platform::AssetNameOfKey(m.key),
+                                platform::ToHex(platform::Digest::Sha256(platform::AsByteSpan(bytes)), false)});
+        add(m.key, {}, bytes);
+    }
+    if (!modules.empty()) {
+        std::string signedList = platform::SignedModuleList::Sign(list, ReadFile(*signingKey));
+        add(platform::ModuleTrustSettings{}.moduleListKey, {}, signedList);
+    }
+    for (const auto& e : entries) add(e.key, e.labels, ReadFile(e.file));
+
+    WriteFile(*out / "catalogs" / (id + ".json"), catalog.ToText());
+    std::printf("contenttool: published catalogue %s version %s (%zu entries) to %s\n", id.c_str(), version.c_str(),
+                catalog.entries.size(), out->c_str());
+    return 0;
+}
+
+// Bytes that do not compress to nothing (a stand-in for art), the same on every build.
+std::string Filler(std::uint64_t size) {
+    std::string bytes(size, '\0');
+    std::uint64_t x = 0x9e3779b97f4a7c15ull;
+    for (auto& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        b = static_cast<char>(x & 0xff);
+    }
+    return bytes;
+}
+
+int Run(const std::vector<std::string>& args) {
+    if (args.empty()) throw UsageError("no command");
+    const std::string& command = args[0];
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "keygen" && rest.size() == 2) {
+        auto keys = platform::SignedModuleList::GenerateKeyPair();
+        WriteFile(rest[0], keys.privateKeyPem);
+        fs::permissions(rest[0], fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+        WriteFile(rest[1], keys.publicKeyPem);
+        return 0;
+    }
+    if (command == "public-key" && rest.size() == 2) {
+        WriteFile(rest[1], platform::SignedModuleList::PublicKeyOf(ReadFile(rest[0])));
+        return 0;
+    }
+    if (command == "filler" && rest.size() == 2) {
+        WriteFile(rest[0], Filler(std::stoull(rest[1])));
+        return 0;
+    }
+    if (command == "publish") return Publish(rest);
+    throw UsageError("unknown command or wrong arguments: " + command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        std::fprintf(stderr,
+                     "contenttool: %s\n"
+                     "usage: contenttool keygen PRIVATE.pem PUBLIC.pem\n"
+                     "       contenttool public-key PRIVATE.pem PUBLIC.pem\n"
+                     "       contenttool filler OUT BYTES\n"
+                     "       contenttool publish --out DIR --id ID --version V [--entry KEY=FILE[@LABEL,...]]...\n"
+                     "                           [--module KEY=FILE]... [--signing-key PRIVATE.pem]\n",
+                     e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "contenttool: %s\n", e.what());
+        return 1;
+    }
+}
