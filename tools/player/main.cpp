@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Demo.h"
+#include "android/JavaRegistry.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
@@ -161,6 +162,8 @@ void SetUpDevice(const Options& o) {
     engine::Application::SetAndroidSdkLevel(o.sdkLevel);
     if (!o.version.empty()) engine::Application::SetVersion(o.version);
     if (!o.deviceId.empty()) engine::Application::SetDeviceUniqueIdentifier(o.deviceId);
+    // The Java side's build facts, as the device reports them.
+    android::JavaRegistry::Instance().Define("android.os.Build$VERSION")->AddStaticField("SDK_INT", android::JavaValue(o.sdkLevel));
 }
 
 void PrintSummary(double seconds, long frames, long framesThisSecond, double secondLength) {
