@@ -168,6 +168,22 @@ TEST_F(SdkCacheTest, PasswordLivesOnlyInTheSecureStore) {
 
     cache.SetLastLoginSuccessPassword("");
     EXPECT_EQ(cache.LastLoginSuccessPassword(), "");
+
+    // The tag through the plain accessors reaches the same secure value.
+    constexpr const char* kTagged = "tagged-Pa55-5b07";
+    cache.SetString("LastLoginSuccessPassword", kTagged);
+    EXPECT_EQ(cache.GetString("LastLoginSuccessPassword"), kTagged);
+    EXPECT_EQ(cache.LastLoginSuccessPassword(), kTagged);
+    EXPECT_EQ(PlainSettingsBytes().find(kTagged), std::string::npos);
+
+    // A clear copy written beside a sealed value is dropped on read; the sealed value stands.
+    platform::PrefsStore::Default().SetString("LastLoginSuccessPassword#1001", kLegacy);
+    EXPECT_EQ(cache.LastLoginSuccessPassword(), kTagged);
+    EXPECT_EQ(PlainSettingsBytes().find(kLegacy), std::string::npos);
+
+    cache.Delete("LastLoginSuccessPassword");
+    EXPECT_EQ(cache.GetString("LastLoginSuccessPassword", "none"), "none");
+    EXPECT_FALSE(platform::SecureStore::Default().HasKey("LastLoginSuccessPassword#1001"));
 }
 
 TEST_F(DataFileAgentTest, WritesAreRefusedOutsideTheirFolders) {

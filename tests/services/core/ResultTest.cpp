@@ -118,6 +118,20 @@ TEST(Result, FromHttpRequestTurnsOnlyTheDeclaredErrorIntoErr) {
     EXPECT_FALSE(err.Result().IsOk());
     EXPECT_EQ(err.Result().Error->StatusCode(), 500);
 
+    // A type derived from the declared one is the error as it was thrown, not a copy of its base.
+    struct Throttled : ApiException {
+        Throttled() : ApiException("Too many", 429, std::nullopt, std::nullopt, nullptr) {}
+    };
+    const auto thrown = std::make_exception_ptr(Throttled());
+    auto derived = R::FromHttpRequest(platform::Task<int>::FromException(thrown)).Get();
+    ASSERT_FALSE(derived.IsOk());
+    EXPECT_NE(dynamic_cast<Throttled*>(derived.Error.get()), nullptr);
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const ApiException& e) {
+        EXPECT_EQ(derived.Error.get(), &e);
+    }
+
     auto other = R::FromHttpRequest(platform::Task<int>::FromException(std::make_exception_ptr(std::logic_error("x"))));
     ASSERT_TRUE(other.IsFaulted());
     EXPECT_THROW(other.Get(), std::logic_error);

@@ -68,6 +68,8 @@ TEST(ApiExceptionBody, RateLimitedWaitsForRetryAfter) {
         {ApiHeaders{{"Retry-After", {" 12 "}}}, "12"},
         {ApiHeaders{{"Retry-After", {"Wed, 21 Oct 2015 07:28:00 GMT"}}}, "0"},
         {ApiHeaders{{"Retry-After", {"99999999999"}}}, "0"},
+        {ApiHeaders{{"Retry-After", {"-3"}}}, "-3"},
+        {ApiHeaders{{"Retry-After", {"+-3"}}}, "0"},
         {ApiHeaders{{"retry-after", {"5"}}}, "10"},  // names match exactly
     };
     for (const auto& c : cases) {

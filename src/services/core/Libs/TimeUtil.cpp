@@ -39,7 +39,10 @@ DateTime TimeUtil::Now() {
     return DateTime(std::chrono::duration_cast<Ticks>(now.time_since_epoch()) + offset);
 }
 
-DateTime TimeUtil::LocalEpoch() { return DateTime(OffsetAt(0)); }
+DateTime TimeUtil::LocalEpoch() {
+    const auto offset = OffsetAt(std::chrono::system_clock::to_time_t(_19700101));
+    return DateTime(_19700101.time_since_epoch() + offset);
+}
 
 std::int64_t TimeUtil::Unix(DateTime dateTime) {
     return (dateTime - LocalEpoch()).count() / Ticks(seconds(1)).count();

@@ -20,6 +20,7 @@ enum class TimeUnit { Invalid = 0, Millsecond = 1, Second = 2, Minute = 3, Hour 
 class TimeUtil {
 public:
     static constexpr DateTime startDay = DateTime(std::chrono::local_days(std::chrono::year(2000) / 1 / 1));
+    static constexpr std::chrono::sys_time<Ticks> _19700101{};
 
     // The current local wall-clock time (the zone's offset now).
     static DateTime Now();

@@ -19,8 +19,7 @@ namespace detail {
 template <class TE>
 concept ExceptionHandle = requires { typename TE::element_type; } &&
                           std::is_same_v<TE, std::shared_ptr<typename TE::element_type>> &&
-                          std::is_base_of_v<std::exception, typename TE::element_type> &&
-                          std::is_copy_constructible_v<typename TE::element_type>;
+                          std::is_base_of_v<std::exception, typename TE::element_type>;
 }  // namespace detail
 
 // Thrown by Unwrap on a failure; carries the failure's error. Its message is the error's text form.
@@ -77,8 +76,11 @@ public:
         return request.Then([](platform::Task<T> done) {
             try {
                 return Ok(done.Result());
-            } catch (const E& e) {
-                return Err(std::make_shared<E>(e));
+            } catch (E& e) {
+                // The caught exception itself, kept alive by its exception_ptr: a derived type
+                // stays whole instead of being sliced to E by a copy.
+                auto held = std::make_shared<std::exception_ptr>(std::current_exception());
+                return Err(TE(std::move(held), &e));
             }
         });
     }

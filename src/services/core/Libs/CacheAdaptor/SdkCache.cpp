@@ -9,41 +9,55 @@ SdkCache::SdkCache(std::string cacheId) : CacheId(std::move(cacheId)) {}
 std::string SdkCache::Key(std::string_view tag) const { return std::string(tag) + "#" + CacheId; }
 
 std::string SdkCache::GetString(std::string_view tag, std::string_view defaultValue) {
+    if (tag == LastLoginSuccessPasswordTag) return ReadPassword().value_or(std::string(defaultValue));
     return DataHelper::Instance().GetString(Key(tag), defaultValue);
 }
 
 void SdkCache::SetString(std::string_view tag, std::string_view value) {
+    if (tag == LastLoginSuccessPasswordTag) return SetLastLoginSuccessPassword(value);
     DataHelper::Instance().SetString(Key(tag), value);
 }
 
-void SdkCache::Delete(std::string_view tag) { DataHelper::Instance().DeleteKey(Key(tag)); }
+void SdkCache::Delete(std::string_view tag) {
+    if (tag == LastLoginSuccessPasswordTag) {
+        platform::SecureStore::Default().DeleteKey(Key(tag));
+        DropPlainPassword();
+        return;
+    }
+    DataHelper::Instance().DeleteKey(Key(tag));
+}
 
 std::string SdkCache::LastLoginSuccessAccount() { return GetString(LastLoginSuccessAccountTag); }
 
 void SdkCache::SetLastLoginSuccessAccount(std::string_view value) { SetString(LastLoginSuccessAccountTag, value); }
 
-std::string SdkCache::LastLoginSuccessPassword() {
-    const std::string key = Key(LastLoginSuccessPasswordTag);
-    auto& secure = platform::SecureStore::Default();
-    if (auto value = secure.GetString(key)) return *value;
-    DataHelper& data = DataHelper::Instance();
-    if (!data.HasKey(key)) return "";
-    // A password an older version kept in the clear: move it, and flush so no copy stays behind.
-    std::string legacy = data.GetString(key, "");
-    secure.SetString(key, legacy);
-    data.DeleteKey(key);
-    data.Save();
-    return legacy;
-}
+std::string SdkCache::LastLoginSuccessPassword() { return ReadPassword().value_or(""); }
 
 void SdkCache::SetLastLoginSuccessPassword(std::string_view value) {
+    platform::SecureStore::Default().SetString(Key(LastLoginSuccessPasswordTag), value);
+    DropPlainPassword();
+}
+
+std::optional<std::string> SdkCache::ReadPassword() {
     const std::string key = Key(LastLoginSuccessPasswordTag);
-    platform::SecureStore::Default().SetString(key, value);
+    auto& secure = platform::SecureStore::Default();
+    std::optional<std::string> value = secure.GetString(key);
     DataHelper& data = DataHelper::Instance();
-    if (data.HasKey(key)) {
-        data.DeleteKey(key);
-        data.Save();
+    if (!value && data.HasKey(key)) {
+        // A password an older version kept in the clear: it moves to the secure store.
+        value = data.GetString(key, "");
+        secure.SetString(key, *value);
     }
+    DropPlainPassword();
+    return value;
+}
+
+void SdkCache::DropPlainPassword() {
+    const std::string key = Key(LastLoginSuccessPasswordTag);
+    DataHelper& data = DataHelper::Instance();
+    if (!data.HasKey(key)) return;
+    data.DeleteKey(key);
+    data.Save();  // folds the log into the file, so no copy of the old value stays behind
 }
 
 std::vector<std::string>& SdkCache::UsedAccounts() {

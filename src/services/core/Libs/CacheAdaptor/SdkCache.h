@@ -27,6 +27,7 @@ public:
     // tag + "#" + CacheId.
     std::string Key(std::string_view tag) const;
 
+    // The password's tag is served by the secure store here too.
     std::string GetString(std::string_view tag, std::string_view defaultValue = "");
     void SetString(std::string_view tag, std::string_view value);
     void Delete(std::string_view tag);
@@ -53,6 +54,9 @@ public:
     void SaveUsedAccounts();
 
 private:
+    std::optional<std::string> ReadPassword();
+    void DropPlainPassword();
+
     std::optional<std::vector<std::string>> _usedAccounts;
 };
 
