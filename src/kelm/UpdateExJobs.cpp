@@ -145,10 +145,10 @@ void UpdateExJobs::RunPass(UpdateEx::UpdateType type, const UpdateExTick& tick) 
     for (std::size_t i = 0; i < count; ++i) {
         Timing& job = timing[i];
         if (job.flags & (kEnded | kHasDestroyCondition)) [[unlikely]] {
-            if (job.flags & kEnded || AskDestroyCondition(list, i)) {
-                if (destroyed_) break;
-                continue;
-            }
+            const bool ended = job.flags & kEnded || AskDestroyCondition(list, i);
+            // The condition may have taken the host down, whatever it answered.
+            if (destroyed_) break;
+            if (ended) continue;
         }
         const float dt = tick.delta[job.clock];
         job.extraTime = job.extraTime + job.extraUpdateMulti * dt;

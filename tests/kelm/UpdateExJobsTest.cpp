@@ -218,6 +218,22 @@ TEST_F(UpdateExJobsTest, DestroyedDuringItsOwnPassStopsAndDropsEverything) {
     EXPECT_EQ(jobs.Count(), 0u);
     Tick(2);
     EXPECT_EQ(calls.size(), 1u);
+
+    // The same when a destroy condition takes the host down and answers false.
+    UpdateExJobs other;
+    UpdateEx::Node condition;
+    condition.delay = 5;  // still waiting on this tick
+    condition.destroyCondition = [&other] {
+        other.Destroy();
+        return false;
+    };
+    other.Insert(100, std::move(condition), 0);
+    other.Insert(101, Recording("after condition", 0, 0), 0);
+    UpdateExTick tick;
+    tick.now = {1, 1};
+    other.RunPass(UpdateType::Default, tick);
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(other.Count(), 0u);
 }
 
 }  // namespace
