@@ -134,8 +134,19 @@ void HotUpdateLoad::CatalogDllsLoad() {
     };
     AssetCatalog::Current()->LoadAssetsAsync(kAotLabel, perAsset).Completed([self](const auto& load) {
         if (!self) return;
-        if (load.Status() == AsyncOperationStatus::Succeeded) self->LoadNextAsset();
+        if (load.Status() == AsyncOperationStatus::Succeeded) self->FetchModuleList();
         else self->LogOnScreen("加载失败");
+    });
+}
+
+// Modules are checked against the signed list on the device. A download that stopped early (its
+// outcome is not examined) may have left the list behind while the modules themselves are fetched
+// when loaded, so fetch the list too before the first module; whether it is usable is the check's call.
+void HotUpdateLoad::FetchModuleList() {
+    engine::Ref<HotUpdateLoad> self(this);
+    const std::string key = platform::ModuleRuntime::Instance().TrustSettings().moduleListKey;
+    AssetCatalog::Current()->LoadAssetAsync(key).Completed([self](const auto&) {
+        if (self) self->LoadNextAsset();
     });
 }
 

@@ -32,6 +32,7 @@ private:
     void OnCatalogsUpdated(const platform::AssetOperation<std::vector<platform::ResourceLocator>>& update);
     void OnDownloadSizeKnown(const platform::AssetOperation<std::int64_t>& size, const std::vector<std::string>& keys);
     void CatalogDllsLoad();
+    void FetchModuleList();
     void LoadNextAsset();
     void OnAssetLoaded(const platform::AssetOperation<platform::TextAssetPtr>& load);
     void StartGame();

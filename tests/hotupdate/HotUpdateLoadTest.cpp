@@ -58,10 +58,11 @@ protected:
         auto* call = catalog_->Find(what, arg);
         return call ? call->frame : -1;
     }
+    // Code modules requested, in order (the signed module list is fetched before them).
     std::vector<std::string> Requested() const {
         std::vector<std::string> keys;
         for (const auto& c : catalog_->calls)
-            if (c.what == "LoadAsset") keys.push_back(c.arg);
+            if (c.what == "LoadAsset" && c.arg != trust_.ListKey()) keys.push_back(c.arg);
         return keys;
     }
 
@@ -214,6 +215,20 @@ TEST_F(HotUpdateLoadTest, AModuleTheSignedListDoesNotVouchForNeverRuns) {
     EXPECT_EQ(errors[1], "加载失败: " + kGameplay);
     for (const auto& line : Screen()) EXPECT_EQ(line.find("加载 Hot"), std::string::npos) << line;
     EXPECT_EQ(catalog_->Count("LoadScene"), 0);
+}
+
+TEST_F(HotUpdateLoadTest, AModuleListTheDownloadLeftBehindIsFetchedBeforeTheModules) {
+    // The list is in the catalogue but not on the device, like the modules after a broken download.
+    catalog_->assets[trust_.ListKey()] = {"modules.signed.json", catalog_->local.at(trust_.ListKey())};
+    catalog_->local.clear();
+    Boot();
+    FramesUntilLogin();
+
+    ASSERT_TRUE(catalog_->Find("LoadAsset", trust_.ListKey()));
+    EXPECT_LT(catalog_->Find("LoadAsset", trust_.ListKey())->frame, FrameOf("LoadAsset", kGameplay));
+    EXPECT_EQ(Requested(), (std::vector<std::string>{kGameplay, kCommon, kMain}));
+    EXPECT_EQ(log_.Count(engine::LogType::Error), 0u);
+    EXPECT_TRUE(catalog_->Find("LoadScene", "Login"));
 }
 
 struct FailedUpdateCase {

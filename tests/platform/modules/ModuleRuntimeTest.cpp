@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/AssetCatalog.h"
+#include "engine/Application.h"
 #include "crypto/Base64.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
@@ -92,6 +93,7 @@ TEST_F(ModuleRuntimeTest, RefusesModulesTheSignedListDoesNotVouchFor) {
     tampered[tampered.size() / 2] ^= 0x5a;
     auto& runtime = ModuleRuntime::Instance();
     const auto before = runtime.LoadedModules().size();
+    fixtures::TempDir noKey;
 
     struct Case {
         const char* what;
@@ -110,6 +112,13 @@ TEST_F(ModuleRuntimeTest, RefusesModulesTheSignedListDoesNotVouchFor) {
                  fixtures::TrustedModules::SignedList({{"A.dll", bytes}}, SignedModuleList::GenerateKeyPair());
          },
          "A.dll", bytes, "signature does not verify"},
+        // Last: the app's packaged key is gone, so nothing can vouch for any list.
+        {"no signing key",
+         [&] {
+             Trust({{"A.dll", bytes}});
+             engine::Application::SetStreamingAssetsPath(noKey.path().string());
+         },
+         "A.dll", bytes, "signing key"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
