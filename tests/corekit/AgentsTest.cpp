@@ -196,7 +196,8 @@ TEST_F(AgentsTest, UnlinkedAgentsLogAndAnswerDefaults) {
     EXPECT_FALSE(special->callCanShowExitDialog());
     EXPECT_EQ(special->callGetChannelId(), "");
     EXPECT_EQ(special->GetRawObject(), 0u);
-    EXPECT_EQ(log.Count(engine::LogType::Error), 2u);
+    EXPECT_EQ(special->GetRawClass(), 0u);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 4u) << "every access through the unlinked agent is logged";
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "AndroidSpecialAgent's AndroidAgent not linked, but still try to access it. "));
 
     AgentHub::Instance()->recvAndroidAgentCreated();  // the activity knows no such Java agent

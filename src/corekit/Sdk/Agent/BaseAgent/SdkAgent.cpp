@@ -55,9 +55,15 @@ bool SdkAgent::InvokeSdkMethod(std::string_view methodName, const std::string& a
     return true;
 }
 
-android::JavaRawRef SdkAgent::GetRawObject() const { return _androidAgent.IsNull() ? 0 : _androidAgent.GetRawObject(); }
+android::JavaRawRef SdkAgent::GetRawObject() const {
+    const android::JavaObject* agent = androidAgent();
+    return agent ? agent->GetRawObject() : 0;
+}
 
-android::JavaRawRef SdkAgent::GetRawClass() const { return _androidAgent.IsNull() ? 0 : _androidAgent.GetRawClass(); }
+android::JavaRawRef SdkAgent::GetRawClass() const {
+    const android::JavaObject* agent = androidAgent();
+    return agent ? agent->GetRawClass() : 0;
+}
 
 void SdkAgent::Awake() {
     const std::string className = GetShortTypeName();

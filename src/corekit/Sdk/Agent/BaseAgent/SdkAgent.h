@@ -82,6 +82,7 @@ public:
     void SetStatic(std::string_view fieldName, T&& val) const {
         if (const android::JavaObject* agent = androidAgent()) agent->SetStatic(fieldName, std::forward<T>(val));
     }
+    // The raw references, 0 when unlinked (logged like the calls).
     android::JavaRawRef GetRawObject() const;
     android::JavaRawRef GetRawClass() const;
 
