@@ -15,6 +15,7 @@
 #include "crypto/Base64.h"
 #include "crypto/Cipher.h"
 #include "engine/Debug.h"
+#include "task/MainThreadDispatcher.h"
 #include "text/Utf16.h"
 
 using namespace CoreKit::Util;
@@ -42,6 +43,9 @@ TEST(StringHash, MatchesTheKitsValues) {
     EXPECT_EQ(StringHash::Hash(platform::Bytes{}), 0u);
     EXPECT_EQ(StringHash::Hash("abc"), 0xF5D3E796u);
     EXPECT_EQ(StringHash::Hash(platform::ToBytes("abc")), 0xF5D3E796u);
+    // From 0, one byte x hashes to table entry x.
+    EXPECT_EQ(StringHash::Hash(platform::Bytes{1}), 0x04C11DB7u);
+    EXPECT_EQ(StringHash::Hash(platform::Bytes{255}), 0xB1F740B4u);
     // Only the low eight bits of each UTF-16 unit count: U+0161 hashes like "a" (0x61).
     EXPECT_EQ(StringHash::Hash("\xC5\xA1" "bc"), StringHash::Hash("abc"));
     EXPECT_NE(StringHash::Hash("abd"), StringHash::Hash("abc"));
@@ -208,9 +212,14 @@ TEST_F(CommonUtils, FileDigestIsUpperCaseAndEmptyWhenMissing) {
     EXPECT_EQ(FileUtil::GetMD5HashFromFile(f.persistent + "/none.txt"), "");
 }
 
-TEST_F(CommonUtils, InternalPathFallsBackToPersistentData) {
-    EXPECT_EQ(FileUtil::InternalPersistentPath(), TestFolders().internal);
-    engine::Application::SetInternalFilesPath("");
+TEST_F(CommonUtils, InternalPathAsksTheActivityAndFallsBackToPersistentData) {
+    platform::MainThreadDispatcher::Instance().SetMainThread();
+    corekit_test::SetFilesDirActivity("/data/user/0/com.tandelle.app/files");
+    EXPECT_EQ(FileUtil::InternalPersistentPath(), "/data/user/0/com.tandelle.app/files");
+    EXPECT_EQ(log.Size(), 0u);
+
+    // Asked again on every read: without an activity the persistent-data folder answers.
+    corekit_test::ClearActivity();
     EXPECT_EQ(FileUtil::InternalPersistentPath(), TestFolders().persistent);
     EXPECT_EQ(log.Count(engine::LogType::Error), 1u);
 }
@@ -240,7 +249,7 @@ TEST_F(CommonUtils, EncryptedJsonFiles) {
     EXPECT_EQ(log.Size(), 0u);
 
     EXPECT_FALSE(JsonUtil::LoadJsonWithCrypt<CoreKit::Config::SubDistroInfo>(path, "other").has_value());
-    EXPECT_TRUE(log.Contains(engine::LogType::Exception, "密钥错误,数据包解密失败."));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "密钥错误,数据包解密失败."));
 
     log.Clear();
     for (const std::string& missing : {TestFolders().persistent + "/none.bytes", TestFolders().persistent + "/no/dir.bytes"})

@@ -14,6 +14,7 @@
 #include "corekit/Utils/CommonUtils/JsonUtil.h"
 #include "crypto/Base64.h"
 #include "engine/Debug.h"
+#include "task/MainThreadDispatcher.h"
 
 using namespace CoreKit::Config;
 using CoreKit::Util::JsonUtil;
@@ -37,6 +38,11 @@ class Config : public ::testing::Test {
 protected:
     void SetUp() override {
         corekit_test::ApplyFolders();
+        Forget();
+    }
+    // Other test files expect no packaged configuration.
+    void TearDown() override { Forget(); }
+    static void Forget() {
         SdkConfigManager::ResetForTests();
         ProjectConfig::ResetForTests();
         for (const char* name : {"/distroConfig.bytes", "/project.bytes"})
@@ -195,6 +201,7 @@ TEST(ConfigModel, BlendDistroNeedsASubDistribution) {
 }
 
 TEST(ConfigModel, ChannelTags) {
+    engine::Application::SetIsEditor(false);
     SdkConfig google;
     google.channelType = ChannelType::GooglePlay;
     EXPECT_TRUE(google.HasTag("international"));
@@ -317,7 +324,7 @@ TEST_F(Config, MissingDistroConfigThrowsAndBadOneRetries) {
     const std::string path = SdkConfigManager::GameConfigPath();
     corekit_test::WriteAll(path, CoreKit::Util::EncryptHandler::Encrypt("{\"id\": \"x\"}", "wrong key"));
     EXPECT_EQ(SdkConfigManager::gameConfig(), nullptr);
-    EXPECT_EQ(log.Count(engine::LogType::Exception), 1u);
+    EXPECT_EQ(log.Count(engine::LogType::Error), 1u);  // the cause, at error level
     corekit_test::WriteAll(path, "");
     EXPECT_EQ(SdkConfigManager::gameConfig(), nullptr);
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "File content is empty:" + path));
@@ -358,7 +365,12 @@ TEST_F(Config, ProjectConfigHasItsOwnKey) {
 }
 
 TEST_F(Config, StageStatesFile) {
+    // The folder is the activity's files folder, fixed at first use.
+    platform::MainThreadDispatcher::Instance().SetMainThread();
+    corekit_test::SetFilesDirActivity(TestFolders().internal);
     const std::string path = StageStates::FilePath();
+    corekit_test::ClearActivity();
+    EXPECT_EQ(StageStates::FilePath(), path);
     EXPECT_EQ(path, TestFolders().internal + "/stage_state");
     std::filesystem::remove(path);
 

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "android/CurrentActivity.h"
+#include "android/JavaRegistry.h"
 #include "engine/Application.h"
 
 namespace corekit_test {
@@ -41,6 +43,26 @@ inline void ApplyFolders() {
     engine::Application::SetStreamingAssetsPath(f.streaming);
     engine::Application::SetInternalFilesPath(f.internal);
     engine::Application::SetIsEditor(false);
+}
+
+// A current Java activity whose getFilesDir().toString() answers `filesDir`; ClearActivity
+// undoes it.
+inline void SetFilesDirActivity(const std::string& filesDir) {
+    auto& registry = android::JavaRegistry::Instance();
+    auto fileClass = registry.Define("java.io.File");
+    fileClass->AddMethod("toString", [filesDir](android::FakeObject&, const android::JavaArgs&) {
+        return android::JavaValue(filesDir);
+    });
+    auto activityClass = registry.Define("android.app.Activity");
+    activityClass->AddMethod("getFilesDir", [fileClass](android::FakeObject&, const android::JavaArgs&) {
+        return android::JavaValue(fileClass->NewInstance());
+    });
+    android::SetCurrentActivity(activityClass->NewInstance());
+}
+
+inline void ClearActivity() {
+    android::SetCurrentActivity(nullptr);
+    android::JavaRegistry::Instance().Reset();
 }
 
 inline std::string ReadAll(const std::string& path) {

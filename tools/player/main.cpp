@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Demo.h"
+#include "android/CurrentActivity.h"
 #include "android/JavaRegistry.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
@@ -163,7 +164,18 @@ void SetUpDevice(const Options& o) {
     if (!o.version.empty()) engine::Application::SetVersion(o.version);
     if (!o.deviceId.empty()) engine::Application::SetDeviceUniqueIdentifier(o.deviceId);
     // The Java side's build facts, as the device reports them.
-    android::JavaRegistry::Instance().Define("android.os.Build$VERSION")->AddStaticField("SDK_INT", android::JavaValue(o.sdkLevel));
+    auto& java = android::JavaRegistry::Instance();
+    java.Define("android.os.Build$VERSION")->AddStaticField("SDK_INT", android::JavaValue(o.sdkLevel));
+    // The activity answers its files folder as the app's internal files path.
+    auto file = java.Define("java.io.File");
+    file->AddMethod("toString", [](android::FakeObject&, const android::JavaArgs&) {
+        return android::JavaValue(engine::Application::internalFilesPath());
+    });
+    auto activity = java.Define("android.app.Activity");
+    activity->AddMethod("getFilesDir", [file](android::FakeObject&, const android::JavaArgs&) {
+        return android::JavaValue(file->NewInstance());
+    });
+    android::SetCurrentActivity(activity->NewInstance());
 }
 
 void PrintSummary(double seconds, long frames, long framesThisSecond, double secondLength) {

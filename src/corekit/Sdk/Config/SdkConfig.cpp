@@ -39,7 +39,7 @@ void SdkConfig::Trim() {
         if (trimmed.contains(newKey)) {
             // Values can be secrets: the key alone is logged.
             engine::Debug::LogError("[MT] SdkConfig Trim: appParams key \"" + newKey +
-                                    "\" appears more than once once trimmed; the first is kept");
+                                    "\" appears more than once after trimming; the first is kept");
             continue;
         }
         trimmed.insert(std::move(newKey), std::string(Util::TrimWhiteSpace(value)));

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "android/CurrentActivity.h"
+#include "android/JavaObject.h"
 #include "crypto/Digest.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
@@ -69,12 +71,15 @@ bool FileUtil::IsInFolder(std::string_view path, std::string_view folder) {
 }
 
 std::string FileUtil::InternalPersistentPath() {
-    std::string path = engine::Application::internalFilesPath();
-    if (path.empty()) {
-        engine::Debug::LogError("InternalPersistentPath: the app's files folder is unavailable, using the persistent data folder");
+    try {
+        android::JavaClass player = android::JavaClass::Get(android::kPlayerClassName);
+        const auto activity = player.GetStatic<android::JavaObject>(android::kCurrentActivityField);
+        const auto filesDir = activity.Call<android::JavaObject>("getFilesDir");
+        return filesDir.Call<std::string>("toString");
+    } catch (const std::exception& e) {
+        engine::Debug::LogError(std::string("InternalPersistentPath: ") + e.what());
         return engine::Application::persistentDataPath();
     }
-    return path;
 }
 
 void FileUtil::WriteFile(std::string_view path, std::string_view contents) {

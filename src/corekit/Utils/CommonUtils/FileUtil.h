@@ -14,8 +14,8 @@ namespace CoreKit::Util {
 
 class FileUtil {
 public:
-    // The app's private files folder; the persistent-data folder (after logging an error) when
-    // the platform cannot say.
+    // The app's private files folder, asked of the current Android activity on every read; the
+    // persistent-data folder (after logging an error) when that fails.
     static std::string InternalPersistentPath();
 
     // Whole text, UTF-8 without byte-order mark, replacing the file. Refused (logged) inside the

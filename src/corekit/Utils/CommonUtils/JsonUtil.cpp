@@ -98,7 +98,10 @@ void JsonUtil::LogEmpty(std::string_view filePath) {
     engine::Debug::LogError("File content is empty:" + std::string(filePath));
 }
 
-void JsonUtil::LogFailure(const std::exception& error) { engine::Debug::LogException(error); }
+// The error itself, at error level, as the loaders' callers expect to see it.
+void JsonUtil::LogFailure(const std::exception& error) {
+    engine::Debug::LogError(platform::JsonTypeName(typeid(error)) + ": " + error.what());
+}
 
 void JsonUtil::LogNotSerializable(const std::string& typeName) {
     engine::Debug::LogError("Serialized Type should be serializable: " + typeName);
