@@ -51,7 +51,14 @@ JsonValue ParseJsonDocument(std::string_view text) {
     try {
         return JsonValue::parse(text.begin(), text.end(), nullptr, true, true);
     } catch (const JsonValue::parse_error& e) {
-        throw JsonError(std::string("Invalid JSON text: ") + e.what());
+        // The parser quotes the text it last read, which may be a secret: keep only where and why.
+        std::string message = e.what();
+        const std::string_view quoted = "; last read: '";
+        if (auto at = message.find(quoted); at != std::string::npos) {
+            const auto end = message.find("'; expected", at + quoted.size());
+            message.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+        }
+        throw JsonError("Invalid JSON text: " + message);
     }
 }
 

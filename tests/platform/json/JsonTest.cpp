@@ -410,6 +410,16 @@ TEST(Json, AdaptersAndCustomConverters) {
 TEST(Json, DocumentHelpers) {
     EXPECT_EQ(ParseJsonDocument("\xEF\xBB\xBF{\"a\": 1 /* note */}")["a"], 1);
     EXPECT_EQ(DumpJson(JsonValue("bad \xFF byte"), -1), "\"bad \xEF\xBF\xBD byte\"");
+    // A syntax error says where, never what text it read: that text may be a secret.
+    for (const char* text : {R"({"secret": "s3cr3t-token" x})", R"({"secret": s3cr3t-token})", R"({"k": "s3cr3t-token)"}) {
+        try {
+            ParseJsonDocument(text);
+            ADD_FAILURE() << text;
+        } catch (const JsonError& e) {
+            EXPECT_EQ(std::string(e.what()).find("s3cr3t"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("line 1"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(EnumNames, ParseAndName) {
