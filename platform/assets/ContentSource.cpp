@@ -16,13 +16,16 @@ FolderContentSource::FolderContentSource(std::filesystem::path root, Options opt
     if (options_.chunkSize == 0) options_.chunkSize = 64 * 1024;
 }
 
-std::filesystem::path FolderContentSource::Resolve(std::string_view relativePath) const {
+void ContentSource::CheckRelativePath(std::string_view relativePath) {
     std::filesystem::path relative(relativePath);
-    // The paths come from catalogue names, but never let one leave the folder.
-    if (relative.is_absolute()) throw AssetOperationException("Bad content path '" + std::string(relativePath) + "'");
-    for (const auto& part : relative)
-        if (part == "..") throw AssetOperationException("Bad content path '" + std::string(relativePath) + "'");
-    return root_ / relative;
+    bool bad = relative.is_absolute() || relative.empty();
+    for (const auto& part : relative) bad = bad || part == "..";
+    if (bad) throw AssetOperationException("Bad content path '" + std::string(relativePath) + "'");
+}
+
+std::filesystem::path FolderContentSource::Resolve(std::string_view relativePath) const {
+    CheckRelativePath(relativePath);
+    return root_ / std::filesystem::path(relativePath);
 }
 
 Task<std::string> FolderContentSource::ReadAsync(std::string relativePath) {

@@ -24,6 +24,11 @@ public:
     virtual Task<void> StreamAsync(std::string relativePath, std::function<void(std::string_view)> sink) = 0;
     // For messages: the folder or address.
     virtual std::string Describe() const = 0;
+
+protected:
+    // The paths come from catalogue names, but never let one leave the content folder: throws
+    // AssetOperationException for an absolute path or one with a ".." part.
+    static void CheckRelativePath(std::string_view relativePath);
 };
 
 // A content folder on this machine. A rate limit on the process clock stands in for a slow network.

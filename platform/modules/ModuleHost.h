@@ -10,13 +10,16 @@
 
 namespace platform {
 
-inline constexpr int kModuleHostVersion = 1;
+inline constexpr int kModuleHostVersion = 2;
 inline constexpr const char* kModuleEntryPoint = "AppModuleMain";
 
 class ModuleHost;
 
 // Builds a registered scene's content (runs each time that scene loads).
 using ModuleSceneBuilder = void (*)(ModuleHost* host, void* userData);
+// Makes one object of a type the module registered. The object stays the module's: the app hands
+// it to the module's own code, which knows what it is.
+using ModuleTypeFactory = void* (*)(void* userData);
 
 class ModuleHost {
 public:
@@ -30,6 +33,11 @@ public:
     virtual void RegisterScene(const char* sceneName, ModuleSceneBuilder builder, void* userData) = 0;
     // Inside a scene builder: a root object of the scene being built.
     virtual void CreateObject(const char* name) = 0;
+
+    // Version 2. Registers a type under its full name ("Kestrel.Gameplay.LoginFlow") with the app's
+    // type registry, so the app finds it by name. False when it was not registered: no registry in
+    // this app, a null argument, or a name this module already registered.
+    virtual bool RegisterType(const char* fullName, ModuleTypeFactory factory, void* userData) = 0;
 
 protected:
     ~ModuleHost() = default;

@@ -25,7 +25,7 @@ namespace {
 // What one loaded module is handed; lives as long as the process, like the module.
 class Host final : public ModuleHost {
 public:
-    explicit Host(std::string name) : name_(std::move(name)) {}
+    Host(const ModuleRuntime& runtime, std::string name) : runtime_(runtime), name_(std::move(name)) {}
 
     int Version() const override { return kModuleHostVersion; }
     const char* ModuleName() const override { return name_.c_str(); }
@@ -44,7 +44,27 @@ public:
         }
     }
 
+    bool RegisterType(const char* fullName, ModuleTypeFactory factory, void* userData) override {
+        if (!fullName || !factory) return false;
+        // Nothing may unwind into the module's frames: a refusal is logged and answered false.
+        try {
+            ModuleTypeHook hook = runtime_.TypeRegistrationHook();
+            if (!hook) {
+                engine::Debug::LogError("Module " + name_ + ": no type registry takes " + fullName);
+                return false;
+            }
+            hook(ModuleTypeRegistration{name_, fullName, [factory, userData] { return factory(userData); }});
+            return true;
+        } catch (const std::exception& e) {
+            engine::Debug::LogException(e);
+        } catch (...) {
+            engine::Debug::LogError("Module " + name_ + ": type " + fullName + " was refused");
+        }
+        return false;
+    }
+
 private:
+    const ModuleRuntime& runtime_;
     std::string name_;
 };
 
@@ -81,6 +101,16 @@ void ModuleRuntime::SetTrustSettings(ModuleTrustSettings settings) {
 ModuleTrustSettings ModuleRuntime::TrustSettings() const {
     std::lock_guard lock(mutex_);
     return settings_;
+}
+
+void ModuleRuntime::SetTypeRegistrationHook(ModuleTypeHook hook) {
+    std::lock_guard lock(mutex_);
+    typeHook_ = std::move(hook);
+}
+
+ModuleTypeHook ModuleRuntime::TypeRegistrationHook() const {
+    std::lock_guard lock(mutex_);
+    return typeHook_;
 }
 
 MetadataResult ModuleRuntime::RegisterSupplementaryMetadata(std::string_view image, MetadataMode) {
@@ -145,7 +175,7 @@ void ModuleRuntime::LoadAssembly(std::string_view name, std::string_view bytes) 
     loaded->name = moduleName;
     loaded->handle = handle;
     loaded->file.fd = std::exchange(file.fd, -1);
-    loaded->host = std::make_unique<Host>(moduleName);
+    loaded->host = std::make_unique<Host>(*this, moduleName);
     Host* host = loaded->host.get();
     {
         // Kept before the entry point runs: what it registered may call back into its code.

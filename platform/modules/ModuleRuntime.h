@@ -9,6 +9,7 @@
 // catalogue, verified with the public key packaged with the app.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,15 @@ public:
 
 enum class MetadataMode { Consistent, SuperSet };
 enum class MetadataResult { Ok = 0, BadImage = 1 };
+
+// A type a module registers (ModuleHost::RegisterType), as the type-registration hook sees it.
+struct ModuleTypeRegistration {
+    std::string moduleName;  // "Kestrel.Gameplay.dll"
+    std::string fullName;
+    std::function<void*()> create;  // the module's factory
+};
+// Installed by the layer that keeps the app's type registry; it throws to refuse a registration.
+using ModuleTypeHook = std::function<void(const ModuleTypeRegistration&)>;
 
 struct ModuleTrustSettings {
     // File in the packaged-assets folder holding the Ed25519 public key (PEM).
@@ -46,6 +56,10 @@ public:
     void SetTrustSettings(ModuleTrustSettings settings);
     ModuleTrustSettings TrustSettings() const;
 
+    // Where the types modules register go; without a hook, ModuleHost::RegisterType answers false.
+    void SetTypeRegistrationHook(ModuleTypeHook hook);
+    ModuleTypeHook TypeRegistrationHook() const;
+
     MetadataResult RegisterSupplementaryMetadata(std::string_view image, MetadataMode mode);
     std::size_t MetadataCount() const;
 
@@ -62,6 +76,7 @@ public:
 private:
     mutable std::mutex mutex_;
     ModuleTrustSettings settings_;
+    ModuleTypeHook typeHook_;
     std::vector<std::string> metadata_;
     std::vector<std::unique_ptr<Loaded>> loaded_;
 };

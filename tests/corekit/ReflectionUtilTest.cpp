@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "assets/AssetCatalog.h"
 #include "corekit/Sdk/Config/GrantTypes.h"
+#include "corekit/Sdk/Util/ModuleClass.h"
 #include "corekit/Sdk/Util/ReflectionUtil.h"
 #include "engine/Debug.h"
+#include "fixtures/assets/ScriptedCatalog.h"
+#include "fixtures/modules/TrustedModules.h"
 
 using namespace CoreKit::Util;
 
@@ -72,4 +76,24 @@ TEST_F(ReflectionUtilTest, TypesWithAttributeIncludeInheritedOnes) {
     EXPECT_EQ(names, (std::vector<std::string>{"Attr.Base", "Attr.Derived"}));
     EXPECT_EQ(registry.Find(typeid(DerivedThing))->GetAttribute<Marker>()->level, 1);
     EXPECT_EQ(registry.Find(typeid(DerivedThing))->GetAttribute<Marker>(false), nullptr);
+}
+
+TEST_F(ReflectionUtilTest, ClassesAHotLoadedModuleRegistersAreFoundByName) {
+    fixtures::TrustedModules trust;
+    auto catalog = std::make_shared<fixtures::ScriptedCatalog>();
+    std::string bytes = fixtures::ReadFileBytes(FIXTURE_TYPES);
+    catalog->local[trust.ListKey()] = trust.SignedList({{"Kestrel.Types.dll", bytes}});
+    platform::AssetCatalog::SetCurrent(catalog);
+    platform::ModuleRuntime::Instance().LoadAssembly("Kestrel.Types.dll", bytes);
+    platform::AssetCatalog::SetCurrent(nullptr);
+
+    const Type* type = ReflectionUtil::GetTypeInAllAssembly("Fixture.Types.Greeter");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->ModuleName(), "Kestrel.Types.dll");
+    EXPECT_EQ(type->Name(), "Greeter");
+    EXPECT_TRUE(type->IsAssignableTo<ModuleClass>());
+    const auto* factory = type->GetAttribute<ModuleClassFactory>();
+    ASSERT_TRUE(factory && factory->Create);
+    EXPECT_STREQ(static_cast<const char*>(factory->Create()), "Fixture.Types.Greeter instance");
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
 }

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "assets/AssetCatalog.h"
 #include "assets/ContentCatalog.h"
 #include "assets/ContentSource.h"
+#include "assets/HttpContentSource.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Object.h"
@@ -57,8 +59,22 @@ int Fail(const std::string& why) {
 
 bool SetUp(const Settings& settings) {
     fs::path content(settings.contentDir);
-    if (!fs::is_regular_file(content / "remote" / "catalogs" / "main.json") || !fs::is_directory(content / "packaged")) {
+    const bool overHttp = !settings.contentUrl.empty();
+    if ((!overHttp && !fs::is_regular_file(content / "remote" / "catalogs" / "main.json")) || !fs::is_directory(content / "packaged")) {
         std::fprintf(stderr, "player: no demo content in %s (build the demo_content target)\n", content.c_str());
+        return false;
+    }
+    std::shared_ptr<platform::ContentSource> remote;
+    try {
+        if (overHttp) {
+            remote = std::make_shared<platform::HttpContentSource>(settings.contentUrl);
+        } else {
+            platform::FolderContentSource::Options rate;
+            rate.bytesPerSecond = settings.bytesPerSecond;
+            remote = std::make_shared<platform::FolderContentSource>(content / "remote", rate);
+        }
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "player: %s\n", e.what());
         return false;
     }
     state = new State{};
@@ -73,11 +89,9 @@ bool SetUp(const Settings& settings) {
     engine::Application::SetPersistentDataPath(state->device.string());
     engine::Application::SetStreamingAssetsPath((content / "packaged").string());
 
-    platform::FolderContentSource::Options rate;
-    rate.bytesPerSecond = settings.bytesPerSecond;
     platform::ContentCatalogSettings catalog;
     catalog.localRoot = state->device / "content";
-    catalog.remote = std::make_shared<platform::FolderContentSource>(content / "remote", rate);
+    catalog.remote = remote;
     platform::AssetCatalog::SetCurrent(std::make_shared<platform::ContentCatalog>(catalog));
 
     state->logToken = engine::Debug::AddLogCallback([](const std::string& message, const std::string&, engine::LogType type) {
@@ -87,7 +101,7 @@ bool SetUp(const Settings& settings) {
         else if (state->failedModule.empty()) state->lastError = message;
     });
     state->started = std::chrono::steady_clock::now();
-    std::printf("player: demo content %s, device %s\n", content.c_str(), state->device.c_str());
+    std::printf("player: demo content %s, device %s\n", remote->Describe().c_str(), state->device.c_str());
     return true;
 }
 

@@ -12,6 +12,8 @@ namespace demo {
 struct Settings {
     // Holds remote/ (the content source) and packaged/ (the app's packaged assets).
     std::string contentDir;
+    // When set, the content source is this HTTP base URL (a server publishing remote/) instead.
+    std::string contentUrl;
     // The content source's rate, so the download shows its progress for a few seconds.
     std::int64_t bytesPerSecond = 1 << 20;
     double timeoutSeconds = 60;

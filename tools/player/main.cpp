@@ -36,7 +36,8 @@ struct Options {
     std::string scene{kBootScene};
     std::string dataDir;
     std::string assetsDir;
-    std::string content;  // the demo's content folder
+    std::string content;     // the demo's content folder
+    std::string contentUrl;  // the demo's content source over HTTP, instead of content/remote
     int width = 1920;
     int height = 1080;
     engine::ScreenOrientation orientation = engine::ScreenOrientation::LandscapeLeft;
@@ -53,12 +54,14 @@ std::atomic<bool> g_interrupted{false};
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: player [--demo [--content DIR]] [--seconds S] [--frames N] [--fps F] [--scene NAME]\n"
+                 "usage: player [--demo [--content DIR] [--content-url URL]]\n"
+                 "              [--seconds S] [--frames N] [--fps F] [--scene NAME]\n"
                  "              [--data-dir DIR] [--assets-dir DIR] [--width W] [--height H]\n"
                  "              [--orientation Portrait|PortraitUpsideDown|LandscapeLeft|LandscapeRight|AutoRotation]\n"
                  "              [--language NAME] [--culture NAME] [--reachability none|carrier|wifi]\n"
                  "              [--sdk-level N] [--version V] [--device-id ID] [--quiet]\n"
-                 "  --demo  boot the demo content until \"Login\" is open (exit 0) or the boot stops (exit 1)\n");
+                 "  --demo  boot the demo content until \"Login\" is open (exit 0) or the boot stops (exit 1)\n"
+                 "  --content-url  an HTTP server publishing the demo's remote content (packaged assets still from DIR)\n");
 }
 
 std::optional<engine::ScreenOrientation> ParseOrientation(std::string_view name) {
@@ -98,6 +101,7 @@ std::optional<Options> Parse(int argc, char** argv) {
         else if (arg == "--scene") { auto v = value(); ok = v.has_value(); if (ok) o.scene = *v; }
         else if (arg == "--data-dir") { auto v = value(); ok = v.has_value(); if (ok) o.dataDir = *v; }
         else if (arg == "--content") { auto v = value(); ok = v.has_value(); if (ok) o.content = *v; }
+        else if (arg == "--content-url") { auto v = value(); ok = v.has_value(); if (ok) o.contentUrl = *v; }
         else if (arg == "--assets-dir") { auto v = value(); ok = v.has_value(); if (ok) o.assetsDir = *v; }
         else if (arg == "--culture") { auto v = value(); ok = v.has_value(); if (ok) o.culture = *v; }
         else if (arg == "--version") { auto v = value(); ok = v.has_value(); if (ok) o.version = *v; }
@@ -196,7 +200,9 @@ int main(int argc, char** argv) {
     engine::Debug::SetConsoleOutput(!options.quiet);
     if (!SetUpFolders(options)) return 1;
     SetUpDevice(options);
-    if (options.demo && !demo::SetUp({options.content.empty() ? APPMAIN_DEMO_CONTENT : options.content})) return 1;
+    if (options.demo && !demo::SetUp({.contentDir = options.content.empty() ? APPMAIN_DEMO_CONTENT : options.content,
+                                      .contentUrl = options.contentUrl}))
+        return 1;
     std::signal(SIGINT, [](int) { g_interrupted = true; });
     std::signal(SIGTERM, [](int) { g_interrupted = true; });
 

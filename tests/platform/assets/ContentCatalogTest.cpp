@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <thread>
 
-#include "assets/AssetOperation.h"
-#include "assets/Catalog.h"
+#include "ContentTestSupport.h"
 #include "assets/ContentCatalog.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
-#include "fixtures/modules/TrustedModules.h"
-#include "task/MainThreadDispatcher.h"
 #include "task/VirtualClock.h"
 
 namespace fs = std::filesystem;
@@ -19,47 +15,16 @@ using namespace platform;
 
 namespace {
 
-struct Asset {
-    std::string key;
-    std::vector<std::string> labels;
-    std::string bytes;
-};
-
-// Runs the main thread's queue until `done` holds (the work itself runs on the pool).
-template <class Pred>
-bool PumpUntil(Pred done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        MainThreadDispatcher::Instance().Drain();
-        if (done()) break;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-template <class T>
-AssetOperation<T> Wait(AssetOperation<T> op) {
-    EXPECT_TRUE(PumpUntil([&] { return op.IsDone(); })) << "operation never completed";
-    return op;
-}
+using content_test::Asset;
+using content_test::PumpUntil;
+using content_test::Wait;
 
 class ContentCatalogTest : public ::testing::Test {
 protected:
     void SetUp() override { MainThreadDispatcher::Instance().SetMainThread(); }
 
-    // Publishes catalogue "main" at `version` with one bundle per asset.
     void Publish(const std::string& version, const std::vector<Asset>& assets) {
-        Catalog catalog{"main", version, {}};
-        int n = 0;
-        for (const auto& a : assets) {
-            std::string bundle = "b";
-            bundle += std::to_string(n++);
-            bundle += "-" + version + ".bundle";
-            fixtures::WriteFileBytes(remote_.path() / "bundles" / bundle, a.bytes);
-            catalog.entries.push_back(CatalogEntry::For(a.key, a.labels, bundle, a.bytes));
-        }
-        fixtures::WriteFileBytes(remote_.path() / "catalogs" / "main.json", catalog.ToText());
+        content_test::Publish(remote_.path(), version, assets);
     }
 
     std::shared_ptr<ContentCatalog> Make(FolderContentSource::Options options = {}) {

@@ -159,6 +159,39 @@ TEST_F(ModuleRuntimeTest, ReportsModulesThatDoNotStart) {
     EXPECT_EQ(runtime.LoadedModules().size(), before);
 }
 
+TEST_F(ModuleRuntimeTest, TypesAModuleRegistersGoToTheInstalledHook) {
+    std::string bytes = fixtures::ReadFileBytes(FIXTURE_TYPES);
+    Trust({{"Game.Types.dll", bytes}, {"Game.Refused.dll", bytes}, {"Game.NoRegistry.dll", bytes}});
+    auto& runtime = ModuleRuntime::Instance();
+    std::vector<platform::ModuleTypeRegistration> seen;
+    runtime.SetTypeRegistrationHook([&](const platform::ModuleTypeRegistration& r) {
+        if (r.moduleName == "Game.Refused.dll") throw std::logic_error("type registered twice: " + r.fullName);
+        seen.push_back(r);
+    });
+    engine::LogCapture log;
+
+    runtime.LoadAssembly("Game.Types.dll", bytes);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].moduleName, "Game.Types.dll");
+    EXPECT_EQ(seen[0].fullName, "Fixture.Types.Greeter");
+    // The factory runs the module's own code.
+    ASSERT_TRUE(seen[0].create);
+    EXPECT_STREQ(static_cast<const char*>(seen[0].create()), "Fixture.Types.Greeter instance");
+
+    // A refusal reaches the module as false (this one then fails to start), logged, never thrown into it.
+    EXPECT_THROW(runtime.LoadAssembly("Game.Refused.dll", bytes), ModuleLoadError);
+    EXPECT_TRUE(log.Contains(engine::LogType::Exception, "type registered twice: Fixture.Types.Greeter"));
+    runtime.SetTypeRegistrationHook(nullptr);
+    try {
+        runtime.LoadAssembly("Game.NoRegistry.dll", bytes);
+        ADD_FAILURE() << "started without a type registry";
+    } catch (const ModuleLoadError& e) {
+        EXPECT_NE(std::string(e.what()).find("entry point answered 4"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "Game.NoRegistry.dll: no type registry takes Fixture.Types.Greeter"));
+    EXPECT_EQ(seen.size(), 1u);
+}
+
 TEST_F(ModuleRuntimeTest, RecordsMetadataImages) {
     auto& runtime = ModuleRuntime::Instance();
     auto before = runtime.MetadataCount();
