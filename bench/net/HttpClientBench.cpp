@@ -1,67 +1,22 @@
 // The platform HTTP client against bare libcurl, small JSON POSTs over loopback to one local server.
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
-#include <httplib.h>
 
-#include <deque>
-#include <thread>
+#include <memory>
+#include <vector>
 
+#include "LoopbackBench.h"
 #include "net/HttpClient.h"
 #include "net/SocketsHttpHandler.h"
 
 namespace {
 
-constexpr const char* kBody = R"({"game":"bench","id":12345,"values":[1,2,3]})";
+using loopback::BareRequest;
+using loopback::kBody;
 
-struct Server {
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
-    Server() {
-        server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-        server.set_keep_alive_max_count(1000000);
-        server.set_tcp_nodelay(true);
-        server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.body, "application/json");
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::yield();
-    }
-    ~Server() {
-        server.stop();
-        thread.join();
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/echo"; }
-};
-
-Server& Shared() {
-    static Server server;
+loopback::EchoServer& Shared() {
+    static loopback::EchoServer server("/echo");
     return server;
 }
-
-size_t Sink(char* data, size_t size, size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
-
-struct BareRequest {
-    CURL* easy = curl_easy_init();
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    std::string reply;
-    explicit BareRequest(const std::string& url) {
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, kBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Sink);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    }
-    ~BareRequest() {
-        curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
-    }
-};
 
 void BareCurlSequential(benchmark::State& state) {
     BareRequest request(Shared().Url());

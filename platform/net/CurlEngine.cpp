@@ -1,5 +1,7 @@
 #include "net/CurlEngine.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -28,7 +30,10 @@ CurlEngine::CurlEngine() {
     multi_ = curl_multi_init();
     // Idle connections kept across bursts; the default scales with the transfers in flight.
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 256L);
-    thread_ = std::thread([this] { Loop(); });
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "net-io");  // for profilers and debuggers
+        Loop();
+    });
 }
 
 void CurlEngine::Stop() {
@@ -46,9 +51,9 @@ void CurlEngine::Post(Command command) {
         std::lock_guard lock(mutex_);
         if (!stopped_) {
             commands_.push_back(std::move(command));
-            // One wakeup per batch: the loop takes every queued command at once. Under the lock, so it
-            // cannot race with the multi handle's cleanup.
-            if (commands_.size() == 1) curl_multi_wakeup(multi_);
+            // One wakeup per batch, and none while the loop is busy: it takes every queued command at
+            // once before it waits again. Under the lock, so it cannot race with the multi handle's cleanup.
+            if (commands_.size() == 1 && polling_.load(std::memory_order_relaxed)) curl_multi_wakeup(multi_);
             return;
         }
     }
@@ -116,21 +121,41 @@ void CurlEngine::Collect() {
     }
 }
 
-void CurlEngine::Flush() {
-    // A few per pool job: completions run callers' continuations, which may take their time.
+namespace {
+
+// A few per pool job: what runs there may take its time.
+template <class T, class F>
+void PostInChunks(std::vector<T> items, F run) {
     constexpr size_t kPerJob = 8;
-    for (size_t at = 0; at < finished_.size(); at += kPerJob) {
-        const auto end = std::min(finished_.size(), at + kPerJob);
-        std::vector<std::shared_ptr<CurlTransfer>> job(std::make_move_iterator(finished_.begin() + static_cast<long>(at)),
-                                                       std::make_move_iterator(finished_.begin() + static_cast<long>(end)));
-        ThreadPool::Shared().Post([job = std::move(job)] {
-            for (const auto& t : job) t->Complete();
+    for (size_t at = 0; at < items.size(); at += kPerJob) {
+        const auto end = std::min(items.size(), at + kPerJob);
+        std::vector<T> job(std::make_move_iterator(items.begin() + static_cast<long>(at)),
+                           std::make_move_iterator(items.begin() + static_cast<long>(end)));
+        ThreadPool::Shared().Post([job = std::move(job), run]() mutable {
+            for (auto& item : job) run(item);
         });
     }
+}
+
+}  // namespace
+
+void CurlEngine::Flush(ContinuationDeferral& deferral) {
+    if (!running_.empty()) {
+        // Other transfers are in flight, so this thread is the bottleneck: completions (response
+        // building, the library's plumbing, waking waiters) run on the pool, in parallel.
+        PostInChunks(std::move(finished_), [](std::shared_ptr<CurlTransfer>& t) { t->Complete(); });
+    } else {
+        // Nothing else to do: completing here spares a waiter in Get() a hop. Callers' continuations
+        // are collected by the deferral and go to the pool.
+        for (const auto& t : finished_) t->Complete();
+    }
     finished_.clear();
+    if (!deferral.Empty()) PostInChunks(deferral.Take(), [](std::function<void()>& fn) { fn(); });
 }
 
 void CurlEngine::Loop() {
+    // Callers' continuations never run on this thread.
+    ContinuationDeferral deferral;
     std::vector<Command> batch;
     for (;;) {
         {
@@ -143,8 +168,16 @@ void CurlEngine::Loop() {
         int running = 0;
         curl_multi_perform(multi_, &running);
         Collect();
-        Flush();
-        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        Flush(deferral);
+        // Posts from here on wake the poll; those made while this pass ran are found now.
+        polling_.store(true, std::memory_order_relaxed);
+        bool pending;
+        {
+            std::lock_guard lock(mutex_);
+            pending = !commands_.empty() || stopping_;
+        }
+        if (!pending) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        polling_.store(false, std::memory_order_relaxed);
     }
     // Exit: nothing completes any more; the handles go back to their handlers.
     for (auto& [easy, transfer] : running_) {

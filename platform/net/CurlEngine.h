@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -10,13 +11,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "task/Task.h"
+
 namespace platform::detail {
 
 class CurlTransfer;
 
 // The process's one HTTP engine: one curl multi handle driven by one I/O thread. Transfers are
 // prepared on the caller's thread and handed over here; everything touching the multi handle runs
-// on the I/O thread. Never destroyed; stopped at exit before the TLS library is torn down.
+// on the I/O thread. A finished transfer is completed right there when nothing else is in flight
+// (a waiter in Get() wakes one hop sooner), else on the pool; callers' continuations never run on
+// the I/O thread. Never destroyed; stopped at exit before the TLS library is torn down.
 class CurlEngine {
 public:
     static CurlEngine& Instance();
@@ -47,15 +52,17 @@ private:
     void Execute(Command& command);
     void Collect();
     void Retire(std::shared_ptr<CurlTransfer> transfer) { finished_.push_back(std::move(transfer)); }
-    void Flush();
+    void Flush(ContinuationDeferral& deferral);
 
     CURLM* multi_ = nullptr;
     std::mutex mutex_;
     std::vector<Command> commands_;
     bool stopping_ = false;
+    // Set while the loop waits (or is about to) in curl_multi_poll; read under mutex_ by Post.
+    std::atomic<bool> polling_{false};
     bool stopped_ = false;
     std::unordered_map<CURL*, std::shared_ptr<CurlTransfer>> running_;
-    std::vector<std::shared_ptr<CurlTransfer>> finished_;  // completed on the pool after each pass
+    std::vector<std::shared_ptr<CurlTransfer>> finished_;  // completed after each pass
     std::thread thread_;
 };
 

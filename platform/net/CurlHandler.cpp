@@ -9,7 +9,6 @@
 #include "net/HostRouting.h"
 #include "net/HttpRequestException.h"
 #include "net/TlsVerifier.h"
-#include "task/ThreadPool.h"
 
 namespace platform {
 
@@ -95,11 +94,6 @@ std::exception_ptr ConnectFailure(std::exception_ptr error) {
     } catch (...) {
         return std::make_exception_ptr(HttpRequestException("The connect step failed.", HttpRequestError::ConnectionError, error));
     }
-}
-
-template <class F>
-void OnPool(F work) {
-    ThreadPool::Shared().Post(std::move(work));
 }
 
 }  // namespace
@@ -211,7 +205,7 @@ Task<std::shared_ptr<HttpResponseMessage>> CurlHandler::Send(std::shared_ptr<Htt
     } catch (...) {
         step = Task<std::string>::FromException(std::current_exception());
     }
-    step.Then([transfer](Task<std::string> done) {
+    step.ThenInline([transfer](Task<std::string> done) {
         try {
             transfer->Pin(done.Result());
         } catch (...) {
@@ -436,7 +430,7 @@ void CurlTransfer::EndHeaders() {
     // From here on the body is read to its end: stop and time-out concern the send only.
     stopCallback_.reset();
     if (timer_) VirtualClock::Instance().Cancel(std::exchange(timer_, 0));
-    OnPool([tcs = tcs_, response = response_] { tcs.TrySetResult(response); });
+    tcs_.TrySetResult(response_);
 }
 
 void CurlTransfer::BuildResponse() {

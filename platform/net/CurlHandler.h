@@ -119,7 +119,8 @@ public:
     // Engine stopped: release everything, complete nothing.
     void Abandon();
 
-    // Pool thread, after Finish*: builds the response, releases the handle, completes the task.
+    // After Finish*, on the I/O thread or the pool: builds the response, releases the handle,
+    // completes the task.
     void Complete();
 
 private:

@@ -5,6 +5,10 @@
 // - A coroutine returning Task<T> starts at once and completes when it returns or throws.
 // - Continuations (Then, co_await) run inline on the thread that completes the task, unless an
 //   Executor is given. Hop to the main thread explicitly with `co_await OnMainThread()`.
+//   Exception: a thread that must not run callers' code (the HTTP engine's I/O thread) completes
+//   tasks inside a ContinuationDeferral; their callers' continuations are handed to that thread's
+//   owner, which runs them on the pool. Only ThenInline continuations (library plumbing) and
+//   waiters in Get()/Wait() are served on the completing thread itself.
 // - Get()/Wait() block. Never call them on the main thread for a task that continues there.
 // - A canceled task throws TaskCanceledException from Get() and co_await.
 
@@ -40,6 +44,27 @@ class TaskCompletionSource;
 
 namespace detail {
 
+// While one is alive on a thread, tasks completed on that thread do not run continuations that
+// may be callers' code: those are collected here, and the owner of the thread runs them elsewhere.
+// Inline-safe continuations (ThenInline, executor hand-offs, task forwarding) still run at once.
+class ContinuationDeferral {
+public:
+    ContinuationDeferral() : previous_(current_) { current_ = this; }
+    ~ContinuationDeferral() { current_ = previous_; }
+    ContinuationDeferral(const ContinuationDeferral&) = delete;
+    ContinuationDeferral& operator=(const ContinuationDeferral&) = delete;
+
+    static ContinuationDeferral* Current() { return current_; }
+    void Add(std::function<void()> fn) { deferred_.push_back(std::move(fn)); }
+    bool Empty() const { return deferred_.empty(); }
+    std::vector<std::function<void()>> Take() { return std::exchange(deferred_, {}); }
+
+private:
+    static inline thread_local ContinuationDeferral* current_ = nullptr;
+    ContinuationDeferral* previous_;
+    std::vector<std::function<void()>> deferred_;
+};
+
 class TaskStateBase {
 public:
     TaskStatus Status() const {
@@ -65,15 +90,17 @@ public:
     }
 
     // Queues `fn` to run once the task is done; false (and `fn` not kept) when it already is.
-    bool AddContinuation(std::function<void()> fn) {
+    // `inlineSafe`: fn is short, never blocks and runs no caller's code, so it may run on any
+    // completing thread (see ContinuationDeferral).
+    bool AddContinuation(std::function<void()> fn, bool inlineSafe = false) {
         std::lock_guard lock(mutex_);
         if (DoneLocked()) return false;
-        continuations_.push_back(std::move(fn));
+        continuations_.push_back({std::move(fn), inlineSafe});
         return true;
     }
     // Runs `fn` once the task is done: now when it already is.
-    void OnDone(std::function<void()> fn) {
-        if (!AddContinuation(fn)) fn();
+    void OnDone(std::function<void()> fn, bool inlineSafe = false) {
+        if (!AddContinuation(fn, inlineSafe)) fn();
     }
 
     // A TaskCanceledException becomes the canceled state, anything else a fault.
@@ -107,9 +134,14 @@ protected:
         return status_ == TaskStatus::RanToCompletion || status_ == TaskStatus::Faulted ||
                status_ == TaskStatus::Canceled;
     }
+    struct Continuation {
+        std::function<void()> fn;
+        bool inlineSafe;
+    };
+
     template <class Set>
     bool Complete(TaskStatus status, Set&& set) {
-        std::vector<std::function<void()>> continuations;
+        std::vector<Continuation> continuations;
         {
             std::lock_guard lock(mutex_);
             if (DoneLocked()) return false;
@@ -119,7 +151,11 @@ protected:
             // Under the lock: a woken waiter may drop the last reference to this state at once.
             cv_.notify_all();
         }
-        for (auto& c : continuations) c();
+        auto* deferral = ContinuationDeferral::Current();
+        for (auto& c : continuations) {
+            if (deferral && !c.inlineSafe) deferral->Add(std::move(c.fn));
+            else c.fn();
+        }
         return true;
     }
 
@@ -127,7 +163,7 @@ protected:
     mutable std::condition_variable cv_;
     TaskStatus status_ = TaskStatus::Running;
     std::exception_ptr error_;
-    std::vector<std::function<void()>> continuations_;
+    std::vector<Continuation> continuations_;
     std::function<void()> starter_;
 };
 
@@ -262,8 +298,22 @@ public:
         auto next = std::make_shared<detail::TaskState<U>>();
         auto self = *this;
         auto run = [next, self, fn = std::move(fn)]() mutable { detail::SettleWith<U>(next, fn, self); };
-        if (executor) state_->OnDone([executor, run = std::move(run)]() mutable { executor->Post(std::move(run)); });
+        if (executor)
+            state_->OnDone([executor, run = std::move(run)]() mutable { executor->Post(std::move(run)); }, true);
         else state_->OnDone(std::move(run));
+        return Task<U>(next);
+    }
+
+    // Then for the library's own plumbing: fn must be short, never block and run no caller's code,
+    // because it may run on a thread that serves many requests (see ContinuationDeferral). The
+    // continuations callers attach to the returned task are still kept off such a thread.
+    template <class F>
+    auto ThenInline(F fn) const {
+        using R = std::invoke_result_t<F&, Task<T>>;
+        using U = typename detail::Unwrapped<R>::type;
+        auto next = std::make_shared<detail::TaskState<U>>();
+        auto self = *this;
+        state_->OnDone([next, self, fn = std::move(fn)]() mutable { detail::SettleWith<U>(next, fn, self); }, true);
         return Task<U>(next);
     }
 
@@ -390,14 +440,16 @@ auto WhenAll(std::vector<Task<T>> tasks) {
     };
     if (join->tasks.empty()) finish();
     for (auto& t : join->tasks) {
-        t.State()->OnDone([join, finish] {
-            bool last;
-            {
-                std::lock_guard lock(join->mutex);
-                last = --join->left == 0;
-            }
-            if (last) finish();
-        });
+        t.State()->OnDone(
+            [join, finish] {
+                bool last;
+                {
+                    std::lock_guard lock(join->mutex);
+                    last = --join->left == 0;
+                }
+                if (last) finish();
+            },
+            true);
     }
     return Task<R>(state);
 }
@@ -411,18 +463,20 @@ Task<T> TaskPromise<T>::get_return_object() {
 
 template <class T>
 void FollowTask(const std::shared_ptr<TaskState<T>>& state, const Task<T>& inner) {
-    inner.State()->OnDone([state, inner] {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                inner.Result();
-                state->TrySetResult();
-            } else {
-                state->TrySetResult(inner.Result());
+    inner.State()->OnDone(
+        [state, inner] {
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    inner.Result();
+                    state->TrySetResult();
+                } else {
+                    state->TrySetResult(inner.Result());
+                }
+            } catch (...) {
+                state->TryFault(std::current_exception());
             }
-        } catch (...) {
-            state->TryFault(std::current_exception());
-        }
-    });
+        },
+        true);
 }
 
 template <class R, class F, class... Args>

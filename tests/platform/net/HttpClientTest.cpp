@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <pthread.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -274,17 +275,35 @@ TEST_F(HttpClientTest, HeadersReadCompletesBeforeTheBodyAndIgnoresLaterStops) {
 
 TEST_F(HttpClientTest, CompletesOnThePoolAndReusesOneConnection) {
     HttpClient client;
-    auto onPool = client.SendAsync(Request("GET", base + "/hold")).Then([](auto done) {
+    auto onPool = [](auto done) {
         done.Result();
         return ThreadPool::Shared().IsWorkerThread();
-    });
+    };
+    auto offEngine = [](auto done) {
+        done.Result();
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        return std::string_view(name) != "net-io";
+    };
+    // Callers' continuations never run on the engine's thread however it completes: alone, with
+    // other transfers in flight, or at the response headers.
+    auto alone = client.SendAsync(Request("GET", base + "/hold")).Then(onPool);
     ASSERT_TRUE(gate.AwaitArrivals(1));
     gate.Open();
-    EXPECT_TRUE(onPool.Get());
+    EXPECT_TRUE(alone.Get());
 
     std::set<std::string> ports;
     for (int i = 0; i < 5; ++i) ports.insert(Body(Send(client, Request("GET", base + "/port"))));
     EXPECT_EQ(ports.size(), 1u);
+
+    std::vector<Task<bool>> together;
+    for (int i = 0; i < 4; ++i) together.push_back(client.SendAsync(Request("GET", base + "/echo")).Then(offEngine));
+    for (auto& t : together) EXPECT_TRUE(t.Get());
+    EXPECT_TRUE(
+        client.SendAsync(Request("GET", base + "/echo"), HttpCompletionOption::ResponseHeadersRead).Then(offEngine).Get());
+    // The library's own plumbing may run where the engine completes; what follows it still does not.
+    auto plumbing = client.SendAsync(Request("GET", base + "/echo")).ThenInline([](auto done) { return done.Result(); });
+    EXPECT_TRUE(plumbing.Then(offEngine).Get());
 }
 
 TEST_F(HttpClientTest, ConnectStepPinsTheAddressAndKeepsTheHost) {

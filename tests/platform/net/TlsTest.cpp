@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509v3.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 
+#include "TestCertificates.h"
 #include "TestServer.h"
 #include "net/HostRouting.h"
 #include "net/HttpClient.h"
@@ -22,79 +19,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr long kDay = 24 * 3600;
-
-// A certificate and its key, generated here.
-struct Issued {
-    EVP_PKEY* key = nullptr;
-    X509* cert = nullptr;
-    std::string Pem() const {
-        BIO* bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_X509(bio, cert);
-        char* data = nullptr;
-        const long n = BIO_get_mem_data(bio, &data);
-        std::string out(data, static_cast<size_t>(n));
-        BIO_free(bio);
-        return out;
-    }
-    std::string KeyPem() const {
-        BIO* bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
-        char* data = nullptr;
-        const long n = BIO_get_mem_data(bio, &data);
-        std::string out(data, static_cast<size_t>(n));
-        BIO_free(bio);
-        return out;
-    }
-    std::string Sha1() const {
-        unsigned char* der = nullptr;
-        const int n = i2d_X509(cert, &der);
-        unsigned char md[20];
-        unsigned int len = 0;
-        EVP_Digest(der, static_cast<size_t>(n), md, &len, EVP_sha1(), nullptr);
-        OPENSSL_free(der);
-        char hex[41];
-        for (unsigned i = 0; i < len; ++i) std::snprintf(hex + 2 * i, 3, "%02X", md[i]);
-        return hex;
-    }
-};
-
-void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
-    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    X509_add_ext(cert, ext, -1);
-    X509_EXTENSION_free(ext);
-}
-
-// Valid from `from` to `to` seconds relative to now; signed by `issuer`, or self-signed.
-Issued Issue(const char* commonName, const Issued* issuer, bool ca, long from, long to, const char* dns = nullptr) {
-    static long serial = 1;
-    Issued out;
-    out.key = EVP_EC_gen("P-256");
-    out.cert = X509_new();
-    X509_set_version(out.cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(out.cert), serial++);
-    X509_gmtime_adj(X509_getm_notBefore(out.cert), from);
-    X509_gmtime_adj(X509_getm_notAfter(out.cert), to);
-    X509_set_pubkey(out.cert, out.key);
-    X509_NAME* name = X509_get_subject_name(out.cert);
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Test"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
-    X509* signer = issuer ? issuer->cert : out.cert;
-    X509_set_issuer_name(out.cert, X509_get_subject_name(signer));
-    AddExtension(out.cert, signer, NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE");
-    AddExtension(out.cert, signer, NID_key_usage, ca ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature");
-    AddExtension(out.cert, signer, NID_subject_key_identifier, "hash");
-    AddExtension(out.cert, signer, NID_authority_key_identifier, "keyid:always");
-    if (dns) {
-        AddExtension(out.cert, signer, NID_subject_alt_name, (std::string("DNS:") + dns).c_str());
-        AddExtension(out.cert, signer, NID_ext_key_usage, "serverAuth");
-    }
-    X509_sign(out.cert, issuer ? issuer->key : out.key, EVP_sha256());
-    return out;
-}
+using testcerts::Issue;
+using testcerts::Issued;
+using testcerts::kDay;
 
 struct Pki {
     std::filesystem::path dir;
@@ -121,10 +48,7 @@ struct Pki {
         Write("other-root.pem", otherRoot.Pem());
     }
     ~Pki() {
-        for (auto* i : {&root, &intermediate, &leaf, &expiredRoot, &underExpired, &leafUnderExpired, &otherRoot}) {
-            X509_free(i->cert);
-            EVP_PKEY_free(i->key);
-        }
+        for (auto* i : {&root, &intermediate, &leaf, &expiredRoot, &underExpired, &leafUnderExpired, &otherRoot}) i->Free();
         std::filesystem::remove_all(dir);
     }
     std::string Path(const char* name) const { return (dir / name).string(); }
@@ -135,42 +59,6 @@ const Pki& Certs() {
     static Pki pki;
     return pki;
 }
-
-// A TLS server presenting `chain`, recording the server name each handshake asked for.
-class TlsServer {
-public:
-    TlsServer(std::string chain, std::string key)
-        : server_([this, chain, key](SSL_CTX& ctx) {
-              SSL_CTX_set_tlsext_servername_callback(&ctx, OnServerName);
-              SSL_CTX_set_tlsext_servername_arg(&ctx, this);
-              return SSL_CTX_use_certificate_chain_file(&ctx, chain.c_str()) == 1 &&
-                     SSL_CTX_use_PrivateKey_file(&ctx, key.c_str(), SSL_FILETYPE_PEM) == 1;
-          }) {
-        server_->Get("/host", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.get_header_value("Host"), "text/plain");
-        });
-        port_ = server_.Start();
-    }
-    int Port() const { return port_; }
-    std::string ServerName() {
-        std::lock_guard lock(mutex_);
-        return serverName_;
-    }
-
-private:
-    static int OnServerName(SSL* ssl, int*, void* self) {
-        auto* server = static_cast<TlsServer*>(self);
-        const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
-        std::lock_guard lock(server->mutex_);
-        server->serverName_ = name ? name : "";
-        return SSL_TLSEXT_ERR_OK;
-    }
-
-    TestServer<httplib::SSLServer> server_;
-    int port_ = 0;
-    std::mutex mutex_;
-    std::string serverName_;
-};
 
 struct Seen {
     std::mutex mutex;

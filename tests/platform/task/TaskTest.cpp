@@ -145,3 +145,29 @@ TEST(Task, CanceledTaskThrowsTaskCanceledException) {
     auto f = forward(tcs.GetTask());
     EXPECT_TRUE(f.IsCanceled());
 }
+
+TEST(Task, DeferralKeepsCallersContinuationsOffTheCompletingThread) {
+    TaskCompletionSource<int> tcs;
+    std::vector<std::string> ran;
+    auto plumbing = tcs.GetTask().ThenInline([&](Task<int> t) {
+        ran.push_back("inline");
+        return t.Result() + 1;
+    });
+    auto caller = plumbing.Then([&](Task<int> t) {
+        ran.push_back("caller");
+        return t.Result();
+    });
+    std::vector<std::function<void()>> deferred;
+    {
+        detail::ContinuationDeferral deferral;
+        tcs.SetResult(1);
+        EXPECT_TRUE(plumbing.IsCompleted());
+        EXPECT_FALSE(caller.IsCompleted());
+        deferred = deferral.Take();
+    }
+    EXPECT_EQ(ran, std::vector<std::string>{"inline"});
+    ASSERT_EQ(deferred.size(), 1u);
+    deferred[0]();
+    EXPECT_EQ(caller.Result(), 2);
+    EXPECT_EQ(detail::ContinuationDeferral::Current(), nullptr);
+}

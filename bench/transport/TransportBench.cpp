@@ -1,0 +1,151 @@
+// The transport's JSON call against bare libcurl: 2,000 small JSON POSTs over loopback to one local
+// server, one after another and with 32 in flight. Prints requests per second of both and the ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../net/LoopbackBench.h"
+#include "json/Json.h"
+#include "rpc/RPCClient.h"
+
+namespace {
+
+constexpr int kRequests = 2000;
+constexpr int kInFlight = 32;
+
+// The transport asks for compressed replies: so do the bare requests, or they would not be the same.
+struct BareRequest : loopback::BareRequest {
+    explicit BareRequest(const std::string& url) : loopback::BareRequest(url, "gzip, deflate") {}
+};
+
+loopback::EchoServer& Shared() {
+    static loopback::EchoServer server("/functions/echo");
+    return server;
+}
+
+// `total` requests through one multi handle, `window` at a time.
+void BareRound(CURLM* multi, std::vector<std::unique_ptr<BareRequest>>& requests, int total) {
+    int started = 0;
+    int done = 0;
+    for (auto& r : requests) {
+        if (started == total) break;
+        r->reply.clear();
+        curl_multi_add_handle(multi, r->easy);
+        ++started;
+    }
+    while (done < total) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            CURL* easy = msg->easy_handle;
+            curl_multi_remove_handle(multi, easy);
+            ++done;
+            if (started < total) {
+                BareRequest* request = nullptr;
+                for (auto& r : requests)
+                    if (r->easy == easy) request = r.get();
+                request->reply.clear();
+                curl_multi_add_handle(multi, easy);
+                ++started;
+            }
+        }
+        if (done < total) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+}
+
+void BareCurl(benchmark::State& state) {
+    const int window = static_cast<int>(state.range(0));
+    CURLM* multi = curl_multi_init();
+    std::vector<std::unique_ptr<BareRequest>> requests;
+    for (int i = 0; i < window; ++i) requests.push_back(std::make_unique<BareRequest>(Shared().Url()));
+    BareRound(multi, requests, window);  // connections opened first: the server's listen backlog is short
+    for (auto _ : state) {
+        if (window == 1) {
+            for (int i = 0; i < kRequests; ++i) {
+                requests[0]->reply.clear();
+                if (curl_easy_perform(requests[0]->easy) != CURLE_OK) state.SkipWithError("request failed");
+            }
+        } else {
+            BareRound(multi, requests, kRequests);
+        }
+    }
+    requests.clear();
+    curl_multi_cleanup(multi);
+    state.SetItemsProcessed(state.iterations() * kRequests);
+}
+
+std::shared_ptr<Tandelle::RPC::RPCClient> Client() {
+    static auto client = Tandelle::RPC::RPCClient::Builder().WithServerOverride(Shared().Address()).Build();
+    return client;
+}
+
+platform::Task<platform::JsonValue> Call(const platform::JsonValue& request) {
+    return Client()->CallRpc<platform::JsonValue, platform::JsonValue>("functions/echo", request);
+}
+
+void Transport(benchmark::State& state) {
+    const auto window = static_cast<size_t>(state.range(0));
+    const auto request = platform::ParseJsonDocument(loopback::kBody);
+    auto round = [&](int total) {
+        std::deque<platform::Task<platform::JsonValue>> flying;
+        for (int i = 0; i < total; ++i) {
+            if (flying.size() == window) {
+                benchmark::DoNotOptimize(flying.front().Get().size());
+                flying.pop_front();
+            }
+            flying.push_back(Call(request));
+        }
+        for (auto& t : flying) benchmark::DoNotOptimize(t.Get().size());
+    };
+    round(static_cast<int>(window));
+    for (auto _ : state) round(kRequests);
+    state.SetItemsProcessed(state.iterations() * kRequests);
+}
+
+// Keeps the median requests per second of each benchmark for the summary.
+class Summary : public benchmark::ConsoleReporter {
+public:
+    Summary() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+            const auto it = run.counters.find("items_per_second");
+            if (it != run.counters.end()) perSecond[run.run_name.function_name + "/" + run.run_name.args] = it->second.value;
+        }
+    }
+    std::map<std::string, double> perSecond;
+};
+
+}  // namespace
+
+// One iteration is one round of 2,000 requests; the rounds of all four run interleaved in random
+// order, so a change in the machine's load reaches both sides alike.
+BENCHMARK(BareCurl)->Arg(1)->Arg(kInFlight)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(Transport)->Arg(1)->Arg(kInFlight)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    Summary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    for (const auto& [window, label] : {std::pair{1, "sequential"}, std::pair{kInFlight, "32 in flight"}}) {
+        const std::string arg = std::to_string(window);
+        const double bare = summary.perSecond["BareCurl/" + arg];
+        const double ours = summary.perSecond["Transport/" + arg];
+        if (bare > 0 && ours > 0)
+            std::printf("%-13s bare libcurl %8.0f req/s   transport %8.0f req/s   ratio %.2f\n", label, bare, ours, ours / bare);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
