@@ -1,6 +1,11 @@
 # Build helpers shared by every module folder.
 
 add_compile_options(-Wall -Wextra -Wpedantic)
+# g++ 12 reports -Wrestrict on "literal" + std::string&& in optimised builds (a known false positive
+# inside libstdc++'s own basic_string::insert); the warning is kept for every other compiler.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 include_directories(${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
 
 if(APPMAIN_SANITIZE)
