@@ -20,7 +20,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-enum Pin { None = 0, RootPinned = 1, IntermediatePinned = 2, ExpiredRootListed = 4, BelowExpiredPinned = 8 };
+enum Pin { None = 0, RootPinned = 1, IntermediatePinned = 2, ExpiredRootListed = 4, BelowExpiredPinned = 8, SubPinned = 16 };
 
 struct CheckCase {
     const char* name;
@@ -42,6 +42,7 @@ protected:
         if (pins & RootPinned) settings.trustedRootCertHashes = {c.root.Sha1(), c.pairRoot.Sha1()};
         if (pins & BelowExpiredPinned) settings.trustedRootCertHashes.push_back(c.underExpired.Sha1());
         if (pins & IntermediatePinned) settings.trustedIntermediateCertHashes = {c.intermediate.Sha1()};
+        if (pins & SubPinned) settings.trustedIntermediateCertHashes.push_back(c.subIntermediate.Sha1());
         if (pins & ExpiredRootListed) settings.expiredTrustedRootCertHashes = {c.expiredRoot.Sha1()};
         Configure(settings);
     }
@@ -79,6 +80,7 @@ protected:
 TEST_F(CertificatePolicyTest, StrictCheckNarrowsThePlatformVerdictAndPinsTheMakersHosts) {
     const auto& c = Certs();
     const std::vector<const Issued*> clean = {&c.leaf, &c.intermediate, &c.root};
+    const std::vector<const Issued*> four = {&c.leafUnderSub, &c.subIntermediate, &c.intermediate, &c.root};
     const std::vector<const Issued*> expired = {&c.leafUnderExpired, &c.underExpired, &c.expiredRoot};
     const auto chainErrors = SslPolicyErrors::RemoteCertificateChainErrors;
     const auto timeInvalid = X509ChainStatusFlags::NotTimeValid;
@@ -90,6 +92,9 @@ TEST_F(CertificatePolicyTest, StrictCheckNarrowsThePlatformVerdictAndPinsTheMake
         {"a look-alike is not the maker's", "eviltandelle.test", clean, {}, SslPolicyErrors::None, None, true},
         {"pinned root", kMakerHost, clean, {}, SslPolicyErrors::None, RootPinned, true},
         {"pinned intermediate below the root end", kMakerHost, clean, {}, SslPolicyErrors::None, IntermediatePinned, true},
+        {"chain of four: the intermediate just below the root end", kMakerHost, four, {}, SslPolicyErrors::None,
+         IntermediatePinned, true},
+        {"chain of four: a pin deeper down does not count", kMakerHost, four, {}, SslPolicyErrors::None, SubPinned, false},
         {"name mismatch whatever the pins", kOtherHost, clean, {}, SslPolicyErrors::RemoteCertificateNameMismatch,
          RootPinned | IntermediatePinned, false},
         {"mismatch and chain errors", kOtherHost, clean, {timeInvalid},

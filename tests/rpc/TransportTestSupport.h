@@ -42,6 +42,7 @@ constexpr const char* kOtherHost = "www.other.test";
 struct Pki {
     std::filesystem::path dir;
     Issued root, intermediate, leaf;                     // a clean chain of three
+    Issued subIntermediate, leafUnderSub;                // a chain of four: leaf, sub, intermediate, root
     Issued expiredRoot, underExpired, leafUnderExpired;  // only the root's validity has ended
     Issued pairRoot, pairLeaf;                           // a chain of two
     Issued otherRoot;                                    // trusted by nobody
@@ -53,6 +54,8 @@ struct Pki {
         root = Issue("Pinned Root", nullptr, true, -kDay, 30 * kDay);
         intermediate = Issue("Pinned Intermediate", &root, true, -kDay, 20 * kDay);
         leaf = Issue(kMakerHost, &intermediate, false, -kDay, 10 * kDay, names.c_str());
+        subIntermediate = Issue("Sub Intermediate", &intermediate, true, -kDay, 20 * kDay);
+        leafUnderSub = Issue(kMakerHost, &subIntermediate, false, -kDay, 10 * kDay, names.c_str());
         expiredRoot = Issue("Expired Root", nullptr, true, -30 * kDay, -kDay);
         underExpired = Issue("Intermediate Of Expired", &expiredRoot, true, -kDay, 20 * kDay);
         leafUnderExpired = Issue(kMakerHost, &underExpired, false, -kDay, 10 * kDay, names.c_str());
@@ -68,8 +71,8 @@ struct Pki {
         Write("pair-leaf.key", pairLeaf.KeyPem());
     }
     ~Pki() {
-        for (auto* i : {&root, &intermediate, &leaf, &expiredRoot, &underExpired, &leafUnderExpired, &pairRoot, &pairLeaf,
-                        &otherRoot})
+        for (auto* i : {&root, &intermediate, &leaf, &subIntermediate, &leafUnderSub, &expiredRoot, &underExpired,
+                        &leafUnderExpired, &pairRoot, &pairLeaf, &otherRoot})
             i->Free();
         std::filesystem::remove_all(dir);
     }
