@@ -52,11 +52,12 @@ T Await(const platform::Task<T>& task) {
     return task.Get();
 }
 
-// A transport that records its calls and answers with a fixed text.
+// A transport that records its calls and answers with a fixed text, or fails with `failure`.
 class RecordingTransport : public Tandelle::RPC::RPCTransport {
 public:
     platform::Task<std::string> Call(std::string path, std::string payload, int timeoutMS) override {
         calls.push_back({path, payload, timeoutMS});
+        if (failure) return platform::Task<std::string>::FromException(failure);
         return platform::Task<std::string>::FromResult(R"({"value": 1})");
     }
     platform::Task<std::string> Call(std::string, std::span<const std::uint8_t>, int) override {
@@ -69,6 +70,7 @@ public:
         int timeoutMS;
     };
     std::vector<Seen> calls;
+    std::exception_ptr failure;
 };
 
 class RecordingClient : public Tandelle::RPC::RPCClient {
@@ -167,6 +169,33 @@ TEST_F(SdkHttpClientTest, CallFunctionGivesTheTransportTheRelativePathAndFifteen
     EXPECT_EQ(transport->calls[0].timeoutMS, 14999);
     EXPECT_EQ(transport->calls[1].path, "custom/op");
     EXPECT_EQ(transport->calls[1].timeoutMS, 1999);
+}
+
+TEST_F(SdkHttpClientTest, TransportFailuresMapToCodes) {
+    const struct Case {
+        std::exception_ptr failure;
+        std::int32_t code;
+        const char* error;  // the error line logged, or null for none
+    } cases[] = {
+        {std::make_exception_ptr(Tandelle::RPC::RPCTimeoutException()), 10006, nullptr},
+        {std::make_exception_ptr(platform::TaskCanceledException()), 10006, nullptr},
+        {std::make_exception_ptr(std::runtime_error("boom")), 10003, "SdkClient.Post(): boom"},
+    };
+    auto transport = std::make_shared<RecordingTransport>();
+    auto client = Client();
+    client.Client = std::make_shared<RecordingClient>(transport);
+    for (const auto& c : cases) {
+        transport->failure = c.failure;
+        engine::LogCapture log;
+        const auto result = Await(client.CallFunction<Pong>("ping", PingArgs{}));
+        EXPECT_FALSE(result.Ok) << c.code;
+        EXPECT_EQ(result.ErrorCode, c.code);
+        if (c.error) {
+            EXPECT_TRUE(log.Contains(engine::LogType::Error, c.error)) << c.error;
+        } else {
+            EXPECT_EQ(log.Count(engine::LogType::Error), 0u) << c.code;
+        }
+    }
 }
 
 TEST_F(SdkHttpClientTest, OfflineFailsWithoutSending) {
