@@ -4,6 +4,7 @@
 // hub's object named "<Class>_<n>". Java answers with engine messages to "AgentHub/<Class>_<n>";
 // they, and InvokeSdkMethod, reach only the handlers an agent class declares in its message table.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,7 +106,7 @@ private:
     }
 
     android::JavaObject _androidAgent;
-    bool sdkInited_ = false;
+    std::atomic<bool> sdkInited_{false};  // read off the main thread by the adaptor's readiness checks
 };
 
 }  // namespace CoreKit::Agent
