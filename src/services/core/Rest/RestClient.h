@@ -67,7 +67,6 @@ struct RestSerializerSettings {
     platform::JsonWriteOptions Write{.indent = -1};      // compact
 };
 
-// A reply record as the reader produced it; Text is always empty (replies are not kept as text).
 // Fills a typed value from a parsed reply document; the typed readers live in RestClientJson.h.
 class RestReplyReader {
 public:
@@ -78,6 +77,7 @@ public:
     virtual std::string TypeName() const = 0;
 };
 
+// A reply record as the reader produced it; Text is always empty (replies are not kept as text).
 template <class T>
 struct ObjectResponseResult {
     std::optional<T> Object;
