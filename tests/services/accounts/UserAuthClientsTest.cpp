@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/services/ApiFailure.h"
 #include "emulator/Emulator.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
@@ -49,18 +50,7 @@ protected:
     }
 
     template <class T>
-    static ApiException Failure(const Task<T>& task) {
-        task.Wait();
-        try {
-            task.Result();
-        } catch (const ApiException& e) {
-            return e;
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "not an ApiException: " << e.what();
-        }
-        ADD_FAILURE() << "the task did not fail";
-        return ApiException("", 0, std::nullopt, std::nullopt, nullptr);
-    }
+    static ApiException Failure(const platform::Task<T>& task) { return fixtures::ApiFailure(task); }
     static std::string Message(const ApiException& e) {
         const std::string what = e.what();
         return what.substr(0, what.find("\n\nStatus: "));

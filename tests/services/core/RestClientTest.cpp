@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/services/ApiFailure.h"
 #include "crypto/Gzip.h"
 #include "engine/Application.h"
 #include "net/HostRouting.h"
@@ -145,18 +146,7 @@ protected:
     }
 
     template <class T>
-    static ApiException Failure(const Task<T>& task) {
-        task.Wait();
-        try {
-            task.Result();
-        } catch (const ApiException& e) {
-            return e;
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "not an ApiException: " << e.what();
-        }
-        ADD_FAILURE() << "the task did not fail";
-        return ApiException("", 0, std::nullopt, std::nullopt, nullptr);
-    }
+    static ApiException Failure(const platform::Task<T>& task) { return fixtures::ApiFailure(task); }
     // A loopback port nobody listens on.
     static int DeadPort() {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
