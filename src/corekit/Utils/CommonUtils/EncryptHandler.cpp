@@ -9,23 +9,22 @@ namespace CoreKit::Util {
 
 namespace {
 
-// First 8 UTF-16 units, NUL-padded, one ASCII byte each.
-platform::Bytes KeyBytes(std::string_view text) {
+platform::Bytes IvBytes() { return EncryptHandler::KeyBytes(Config::CoreKitSettings::Current().DesIvText()); }
+
+platform::Bytes PasswordBytes(std::optional<std::string_view> password) {
+    if (!password) throw std::invalid_argument("EncryptHandler: the password is missing");
+    return EncryptHandler::KeyBytes(*password);
+}
+
+}  // namespace
+
+platform::Bytes EncryptHandler::KeyBytes(std::string_view text) {
     const std::u16string units = platform::ToUtf16(text);
     platform::Bytes bytes(8, 0);
     for (std::size_t i = 0; i < 8 && i < units.size(); ++i)
         bytes[i] = units[i] < 0x80 ? static_cast<std::uint8_t>(units[i]) : static_cast<std::uint8_t>('?');
     return bytes;
 }
-
-platform::Bytes IvBytes() { return KeyBytes(Config::CoreKitSettings::Current().DesIvText()); }
-
-platform::Bytes PasswordBytes(std::optional<std::string_view> password) {
-    if (!password) throw std::invalid_argument("EncryptHandler: the password is missing");
-    return KeyBytes(*password);
-}
-
-}  // namespace
 
 std::string EncryptHandler::Encrypt(std::optional<std::string_view> cleartext, std::optional<std::string_view> password) {
     const platform::Bytes iv = IvBytes();

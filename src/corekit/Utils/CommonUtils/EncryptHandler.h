@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/Bytes.h"
+
 namespace CoreKit::Util {
 
 // Every failure of EncryptHandler::Decrypt (bad Base64, wrong key, bad padding) becomes this one
@@ -25,6 +27,8 @@ public:
     static std::string Encrypt(std::optional<std::string_view> cleartext, std::optional<std::string_view> password);
     // Empty text for a missing ciphertext; throws DecryptFailedException on any failure.
     static std::string Decrypt(std::optional<std::string_view> ciphertext, std::optional<std::string_view> password);
+    // The DES key (or IV) of a text: its first 8 UTF-16 units, NUL-padded, one ASCII byte each.
+    static platform::Bytes KeyBytes(std::string_view text);
 };
 
 }  // namespace CoreKit::Util

@@ -44,3 +44,18 @@ auto RaiseEach(const HandlerList<R(A...)>& list, std::string_view errorText, con
 }
 
 }  // namespace Tandelle::Services::Accounts
+
+namespace Tandelle::Services::Accounts {
+
+// The UI hooks' rule: handlers run in order until one throws; that one is logged with
+// `errorText` and the rest are skipped. The caller goes on as if the window had been shown.
+template <class... A, class... P>
+void RaiseUntilThrow(const HandlerList<void(A...)>& list, std::string_view errorText, const P&... args) {
+    try {
+        for (const auto& handler : list.Snapshot()) (*handler)(args...);
+    } catch (...) {
+        LogHandlerError(errorText, std::current_exception());
+    }
+}
+
+}  // namespace Tandelle::Services::Accounts
