@@ -300,7 +300,6 @@ TEST_F(PrefsStoreTest, UnwritableFolderServesReadsAndRefusesWrites) {
         SecureStore secure(secureDb, key);
         secure.SetString("pw", "sealed");
     }
-    fs::remove(dir_ / "secure.key.lock");
     // Readable by the unprivileged user the child becomes when the tests run as root.
     ::chmod(key.c_str(), 0644);
     ::chmod(dir_.c_str(), 0555);
