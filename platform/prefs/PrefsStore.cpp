@@ -2,16 +2,85 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "engine/Application.h"
+#include "engine/Debug.h"
+#include "prefs/StoredFile.h"
 
 namespace platform {
 
 namespace {
 
+constexpr int BusyTimeoutMs = 5000;
+
+// An SQLite failure with its primary result code, so an open can tell a damaged file from a
+// locked or unwritable one.
+class SqliteError : public std::runtime_error {
+public:
+    SqliteError(const std::string& what, int code) : std::runtime_error(what), code_(code & 0xff) {}
+    int Code() const { return code_; }
+
+private:
+    int code_;
+};
+
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
-    throw std::runtime_error("prefs: " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    throw SqliteError("prefs: " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"),
+                      db ? sqlite3_errcode(db) : SQLITE_NOMEM);
+}
+
+bool Damaged(int code) { return code == SQLITE_NOTADB || code == SQLITE_CORRUPT; }
+bool Unwritable(int code) { return code == SQLITE_CANTOPEN || code == SQLITE_READONLY || code == SQLITE_PERM; }
+
+// Runs `sql` and returns the first column of its first row ("" when none). Retries while another
+// connection holds a lock: some steps, the switch to WAL above all, fail at once rather than wait
+// in the busy handler, and two processes opening a fresh store meet exactly there.
+std::string Run(sqlite3* db, const char* sql) {
+    struct First {
+        std::string text;
+        bool seen = false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs);
+    for (;;) {
+        First first;
+        char* error = nullptr;
+        const int rc = sqlite3_exec(
+            db, sql,
+            [](void* out, int columns, char** values, char**) {
+                auto& f = *static_cast<First*>(out);
+                if (!f.seen && columns > 0) f.text = values[0] ? values[0] : "";
+                f.seen = true;
+                return 0;
+            },
+            &first, &error);
+        if (rc == SQLITE_OK) return first.text;
+        const std::string message = error ? error : sqlite3_errmsg(db);
+        sqlite3_free(error);
+        const int code = rc & 0xff;
+        if ((code == SQLITE_BUSY || code == SQLITE_LOCKED) && std::chrono::steady_clock::now() < deadline) {
+            sqlite3_sleep(10);
+            continue;
+        }
+        throw SqliteError(std::string("prefs: ") + sql + ": " + message, rc);
+    }
+}
+
+// `path` as an SQLite file URI.
+std::string FileUri(const std::filesystem::path& path) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : std::filesystem::absolute(path).string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+            uri += '%';
+            uri += digits[c >> 4];
+            uri += digits[c & 0xF];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri;
 }
 
 class Statement {
@@ -80,44 +149,101 @@ struct PrefsStore::Statements {
 PrefsStore::PrefsStore(std::filesystem::path file) : file_(std::move(file)) {
     std::error_code ec;
     if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    try {
+        Open(file_.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
+    } catch (const SqliteError& e) {
+        if (Damaged(e.Code())) Recover(e.what());
+        else if (Unwritable(e.Code())) OpenReadOnly(e.what());
+        else throw;
+    }
+}
+
+PrefsStore::~PrefsStore() { Close(); }
+
+void PrefsStore::Open(const std::string& name, int flags, bool writable) {
+    if (sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        const int code = db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM;
         const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        throw std::runtime_error("prefs: open " + file_.string() + ": " + message);
+        Close();
+        throw SqliteError("prefs: open " + file_.string() + ": " + message, code);
     }
     try {
-        sqlite3_busy_timeout(db_, 5000);
-        // WAL + FULL: each set is on disk when it returns, without rewriting the whole file.
-        Exec("PRAGMA journal_mode = WAL");
-        Exec("PRAGMA synchronous = FULL");
-        // Deleted values (a moved password, say) are overwritten, not left behind in free pages.
-        Exec("PRAGMA secure_delete = ON");
-        Exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
+        sqlite3_busy_timeout(db_, BusyTimeoutMs);
+        if (writable) {
+            // WAL + FULL: each set is on disk when it returns, without rewriting the whole file.
+            Exec("PRAGMA journal_mode = WAL");
+            Exec("PRAGMA synchronous = FULL");
+            // Deleted values (a moved password, say) are overwritten, not left behind in free pages.
+            Exec("PRAGMA secure_delete = ON");
+        }
+        // A file SQLite opens may still be cut short or hold broken pages.
+        if (const std::string check = Run(db_, "PRAGMA integrity_check"); check != "ok")
+            throw SqliteError("prefs: integrity check: " + check, SQLITE_CORRUPT);
+        if (writable) Exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)");
         stmts_ = std::make_unique<Statements>(db_);
+        readOnly_ = !writable || sqlite3_db_readonly(db_, "main") == 1;
     } catch (...) {
-        stmts_.reset();
-        sqlite3_close(db_);
+        Close();
         throw;
     }
 }
 
-PrefsStore::~PrefsStore() {
+void PrefsStore::Close() {
     stmts_.reset();
     sqlite3_close(db_);
+    db_ = nullptr;
 }
 
-void PrefsStore::Exec(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : sqlite3_errmsg(db_);
-        sqlite3_free(error);
-        throw std::runtime_error(std::string("prefs: ") + sql + ": " + message);
+void PrefsStore::Recover(const std::string& reason) {
+    // One process moves the file aside; the others wait here and then find the fresh store.
+    FileLock lock(file_.string() + ".lock");
+    try {
+        Open(file_.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
+        return;
+    } catch (const SqliteError& e) {
+        if (Unwritable(e.Code())) return OpenReadOnly(e.what());
+        if (!Damaged(e.Code())) throw;
     }
+    std::filesystem::path aside;
+    try {
+        aside = MoveAside(file_, "damaged", {"-wal"});
+    } catch (const std::filesystem::filesystem_error& e) {
+        engine::Debug::LogError("prefs: " + file_.string() + " cannot be read (" + reason + ") nor moved aside: " + e.what());
+        return OpenReadOnly(reason);
+    }
+    std::error_code ec;
+    std::filesystem::remove(file_.string() + "-shm", ec);
+    engine::Debug::LogError("prefs: " + file_.string() + " cannot be read (" + reason + "); moved aside to " +
+                            aside.string() + ", starting a fresh store");
+    Open(file_.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
 }
+
+void PrefsStore::OpenReadOnly(const std::string& reason) {
+    // Without the rights to write here: serve what is stored. With no write-ahead files present
+    // (a store closed cleanly) only an immutable open can read the file.
+    for (const char* options : {"?mode=ro", "?mode=ro&immutable=1"}) {
+        try {
+            Open(FileUri(file_) + options, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, false);
+            engine::Debug::LogWarning("prefs: " + file_.string() + " opened read-only (" + reason + ")");
+            return;
+        } catch (const SqliteError&) {
+        }
+    }
+    // Nothing readable: an empty store, so every read gives its default.
+    Open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, true);
+    readOnly_ = true;
+    engine::Debug::LogWarning("prefs: " + file_.string() + " cannot be opened (" + reason + "); serving defaults, writes fail");
+}
+
+void PrefsStore::RequireWritable() const {
+    if (readOnly_) throw std::runtime_error("prefs: " + file_.string() + " is read-only here: the change is not stored");
+}
+
+void PrefsStore::Exec(const char* sql) { Run(db_, sql); }
 
 template <class Bind>
 void PrefsStore::Upsert(std::string_view key, Kind kind, Bind bind) {
+    RequireWritable();
     std::lock_guard lock(mutex_);
     Use use(stmts_->upsert, key);
     use.Check(sqlite3_bind_int(*use, 2, static_cast<int>(kind)));
@@ -177,12 +303,14 @@ std::string PrefsStore::GetString(std::string_view key, std::string_view default
 }
 
 void PrefsStore::DeleteKey(std::string_view key) {
+    RequireWritable();
     std::lock_guard lock(mutex_);
     Use use(stmts_->remove, key);
     use.Step();
 }
 
 void PrefsStore::DeleteAll() {
+    RequireWritable();
     {
         std::lock_guard lock(mutex_);
         Exec("DELETE FROM prefs");
@@ -191,8 +319,22 @@ void PrefsStore::DeleteAll() {
 }
 
 void PrefsStore::Save() {
+    if (readOnly_) return;  // nothing of ours to write out
     std::lock_guard lock(mutex_);
     Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+std::vector<std::string> PrefsStore::Keys() {
+    std::lock_guard lock(mutex_);
+    Statement all(db_, "SELECT key FROM prefs");
+    std::vector<std::string> keys;
+    int rc = 0;
+    while ((rc = sqlite3_step(all.Handle())) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(all.Handle(), 0));
+        keys.emplace_back(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(all.Handle(), 0)));
+    }
+    if (rc != SQLITE_DONE) Fail(db_, "keys");
+    return keys;
 }
 
 PrefsStore& PrefsStore::Default() {

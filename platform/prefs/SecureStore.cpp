@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/Application.h"
+#include "engine/Debug.h"
+#include "prefs/StoredFile.h"
 
 namespace platform {
 
@@ -63,42 +65,52 @@ std::optional<std::vector<std::uint8_t>> FromHex(std::string_view text) {
     throw std::runtime_error("secure store: " + what + " " + path.string() + ": " + std::strerror(errno));
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::mutex g_defaultMutex;
 std::unique_ptr<SecureStore> g_default;
 
 }  // namespace
 
 SecureStore::SecureStore(std::filesystem::path storeFile, std::filesystem::path keyFile)
-    : store_(std::move(storeFile)) {
-    if (!LoadKey(keyFile)) {
-        CreateKey(keyFile);
-        store_.DeleteAll();
+    : storeFile_(std::move(storeFile)), store_(std::make_unique<PrefsStore>(storeFile_)) {
+    if (LoadKey(keyFile) == KeyFile::Loaded && ValuesOpen()) return;
+
+    // Settled under a lock, so processes starting together end with one key and one store.
+    FileLock lock(keyFile.string() + ".lock");
+    switch (LoadKey(keyFile)) {
+        case KeyFile::Loaded:
+            break;
+        case KeyFile::Damaged:
+            if (::unlink(keyFile.c_str()) != 0 && errno != ENOENT) FailIo("remove", keyFile);
+            [[fallthrough]];
+        case KeyFile::Missing:
+            if (!CreateKey(keyFile) && LoadKey(keyFile) != KeyFile::Loaded)
+                throw std::runtime_error("secure store: key " + keyFile.string() + " cannot be read");
+            break;
     }
+    // Another process may have set the values aside while this one waited.
+    store_ = std::make_unique<PrefsStore>(storeFile_);
+    if (ValuesOpen() || store_->ReadOnly()) return;
+    store_.reset();
+    const auto aside = MoveAside(storeFile_, "unreadable", {"-wal"});
+    std::error_code ec;
+    std::filesystem::remove(storeFile_.string() + "-shm", ec);
+    engine::Debug::LogError("secure store: the values in " + storeFile_.string() +
+                            " do not open under this install's key; moved aside to " + aside.string());
+    store_ = std::make_unique<PrefsStore>(storeFile_);
 }
 
 SecureStore::~SecureStore() { OPENSSL_cleanse(key_.data(), key_.size()); }
 
-bool SecureStore::LoadKey(const std::filesystem::path& keyFile) {
+SecureStore::KeyFile SecureStore::LoadKey(const std::filesystem::path& keyFile) {
     const int fd = ::open(keyFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return false;
+        if (errno == ENOENT) return KeyFile::Missing;
         FailIo("open", keyFile);
     }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(KeySize);
-    // The key is for this app's user alone.
-    if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    // The key is for this app's user alone (best effort: the folder may be read-only).
+    if (ok && (st.st_mode & 077) != 0) ::fchmod(fd, S_IRUSR | S_IWUSR);
     std::size_t got = 0;
     while (ok && got < KeySize) {
         const ssize_t n = ::read(fd, key_.data() + got, KeySize - got);
@@ -107,29 +119,43 @@ bool SecureStore::LoadKey(const std::filesystem::path& keyFile) {
         else got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    return ok;
+    return ok ? KeyFile::Loaded : KeyFile::Damaged;
 }
 
-void SecureStore::CreateKey(const std::filesystem::path& keyFile) {
+bool SecureStore::CreateKey(const std::filesystem::path& keyFile) {
     if (RAND_bytes(key_.data(), static_cast<int>(key_.size())) != 1)
         throw std::runtime_error("secure store: no random key");
     std::error_code ec;
     if (keyFile.has_parent_path()) std::filesystem::create_directories(keyFile.parent_path(), ec);
-    // Written beside and renamed into place, so a kill never leaves half a key.
-    const std::filesystem::path temp = keyFile.string() + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    // Written under a name of this process alone and linked into place: a kill never leaves half a
+    // key, and a key another process published first is never replaced.
+    std::array<std::uint8_t, 8> tag{};
+    RAND_bytes(tag.data(), static_cast<int>(tag.size()));
+    const std::filesystem::path temp =
+        keyFile.string() + ".tmp-" + std::to_string(::getpid()) + "-" + ToHex({tag.begin(), tag.end()});
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) FailIo("create", temp);
-    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, key_.data(), key_.size()) && ::fsync(fd) == 0;
+    const bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteFully(fd, key_.data(), key_.size()) && ::fsync(fd) == 0;
     ::close(fd);
-    if (!ok || ::rename(temp.c_str(), keyFile.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    const bool linked = ok && ::link(temp.c_str(), keyFile.c_str()) == 0;
+    const int error = errno;
+    ::unlink(temp.c_str());
+    if (!linked) {
+        OPENSSL_cleanse(key_.data(), key_.size());
+        if (ok && error == EEXIST) return false;
+        errno = error;
         FailIo("write", keyFile);
     }
-    const std::filesystem::path folder = keyFile.has_parent_path() ? keyFile.parent_path() : ".";
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    SyncFolder(keyFile.parent_path());
+    return true;
+}
+
+bool SecureStore::ValuesOpen() {
+    const auto keys = store_->Keys();
+    if (keys.empty()) return true;
+    for (const auto& key : keys)
+        if (Open(key, store_->GetString(key))) return true;
+    return false;
 }
 
 std::string SecureStore::Seal(std::string_view key, std::string_view value) const {
@@ -179,18 +205,18 @@ std::optional<std::string> SecureStore::Open(std::string_view key, std::string_v
     return plain;
 }
 
-bool SecureStore::HasKey(std::string_view key) { return store_.HasKey(key); }
+bool SecureStore::HasKey(std::string_view key) { return store_->HasKey(key); }
 
-void SecureStore::SetString(std::string_view key, std::string_view value) { store_.SetString(key, Seal(key, value)); }
+void SecureStore::SetString(std::string_view key, std::string_view value) { store_->SetString(key, Seal(key, value)); }
 
 std::optional<std::string> SecureStore::GetString(std::string_view key) {
-    if (!store_.HasKey(key)) return std::nullopt;
-    return Open(key, store_.GetString(key));
+    if (!store_->HasKey(key)) return std::nullopt;
+    return Open(key, store_->GetString(key));
 }
 
-void SecureStore::DeleteKey(std::string_view key) { store_.DeleteKey(key); }
+void SecureStore::DeleteKey(std::string_view key) { store_->DeleteKey(key); }
 
-void SecureStore::DeleteAll() { store_.DeleteAll(); }
+void SecureStore::DeleteAll() { store_->DeleteAll(); }
 
 SecureStore& SecureStore::Default() {
     std::lock_guard lock(g_defaultMutex);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +20,9 @@ namespace platform {
 class SecureStore {
 public:
     // Opens (or creates) the sealed values in `storeFile` and the key in `keyFile`. A missing or
-    // damaged key file gets a fresh key; values sealed under the lost key are dropped, as they can
-    // no longer be opened.
+    // damaged key file gets a fresh key. Stored values of which none opens under the key (sealed
+    // under a lost one) are moved aside under a dated name, with an error log, and a fresh store
+    // begun. Processes starting at once settle on one key and one store.
     SecureStore(std::filesystem::path storeFile, std::filesystem::path keyFile);
     ~SecureStore();
     SecureStore(const SecureStore&) = delete;
@@ -42,10 +44,13 @@ private:
 
     std::string Seal(std::string_view key, std::string_view value) const;
     std::optional<std::string> Open(std::string_view key, std::string_view sealed) const;
-    bool LoadKey(const std::filesystem::path& keyFile);
-    void CreateKey(const std::filesystem::path& keyFile);
+    enum class KeyFile { Loaded, Missing, Damaged };
+    KeyFile LoadKey(const std::filesystem::path& keyFile);
+    bool CreateKey(const std::filesystem::path& keyFile);
+    bool ValuesOpen();
 
-    PrefsStore store_;
+    std::filesystem::path storeFile_;
+    std::unique_ptr<PrefsStore> store_;
     std::array<std::uint8_t, KeySize> key_{};
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -17,10 +18,35 @@
 
 namespace Tandelle::Services::Core {
 
-// 64-bit integers written as JSON strings of their decimal digits; read from numbers and from
-// numeric strings alike.
-using LongToStringConverter = platform::JsonInt64AsString;
-using ValueToStringConverter = platform::JsonInt64AsString;
+namespace converter_detail {
+
+template <class V>
+constexpr bool PlainLong = std::is_integral_v<V> && std::is_signed_v<V> && sizeof(V) == 8;
+template <class V>
+constexpr bool NullableLong = false;
+template <class V>
+constexpr bool NullableLong<std::optional<V>> = PlainLong<V>;
+
+}  // namespace converter_detail
+
+// Signed 64-bit integers written as JSON strings of their decimal digits. Only the plain type: a
+// nullable one goes as a JSON number (or null), unlike platform::JsonInt64AsString, which reaches
+// through to the value. Reading is the reader's own rule: numbers and numeric strings alike.
+struct LongToStringConverter {
+    template <class V>
+    static constexpr bool Converts = converter_detail::PlainLong<V> || converter_detail::NullableLong<V>;
+
+    template <class V>
+    static void Write(const V& value, platform::JsonValue& out, platform::JsonWriteContext& context) {
+        if constexpr (converter_detail::PlainLong<V>) out = std::to_string(value);
+        else platform::WriteJsonValue<platform::JsonDefault>(value, out, context);
+    }
+    template <class V>
+    static void Read(const platform::JsonValue& in, V& value, platform::JsonReadContext& context) {
+        platform::ReadJsonValue<platform::JsonDefault>(in, value, context);
+    }
+};
+using ValueToStringConverter = LongToStringConverter;
 
 namespace converter_detail {
 

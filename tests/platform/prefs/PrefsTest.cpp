@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <openssl/rand.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "engine/Debug.h"
 #include "prefs/PrefsStore.h"
 #include "prefs/SecureStore.h"
 
@@ -16,6 +21,59 @@ using platform::PrefsStore;
 using platform::SecureStore;
 
 namespace {
+
+// Starts `count` child processes that run `body(i)` at the same moment (they wait on one pipe);
+// returns how many failed (threw, crashed or overran the alarm).
+template <class Body>
+int RunTogether(int count, Body body) {
+    int gate[2];
+    if (::pipe(gate) != 0) return count;
+    std::vector<pid_t> children;
+    for (int i = 0; i < count; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(30);
+            ::close(gate[1]);
+            char byte;
+            while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            int code = 0;
+            try {
+                code = body(i) ? 0 : 1;
+            } catch (...) {
+                code = 2;
+            }
+            ::_exit(code);
+        }
+        if (child > 0) children.push_back(child);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);  // opens the gate for all at once
+    int failed = count - static_cast<int>(children.size());
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+    return failed;
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Files of `dir` whose names begin with `prefix`.
+std::vector<fs::path> Named(const fs::path& dir, const std::string& prefix) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+    return found;
+}
 
 class TempDir : public ::testing::Test {
 protected:
@@ -173,6 +231,147 @@ TEST_F(SecureStoreTest, LostKeyDropsTheValuesItSealedAndNarrowsWideModes) {
     fs::remove(key);
     SecureStore fresh(db, key);
     EXPECT_FALSE(fresh.HasKey("pw"));
+}
+
+TEST_F(PrefsStoreTest, DamagedFileIsMovedAsideAndAFreshStoreBegun) {
+    struct Damage {
+        const char* name;
+        std::string (*apply)(const std::string& healthy);
+    };
+    const Damage damages[] = {
+        {"not a database", [](const std::string&) { return std::string(4096, 'x'); }},
+        {"cut short", [](const std::string& healthy) { return healthy.substr(0, healthy.size() / 2); }},
+        {"broken page", [](const std::string& healthy) {
+             std::string bytes = healthy;
+             for (std::size_t i = 4096 + 16; i < 4096 + 400; ++i) bytes[i] = static_cast<char>(0xA5);
+             return bytes;
+         }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        fs::remove_all(dir_);
+        const fs::path file = dir_ / "prefs.db";
+        {
+            PrefsStore prefs(file);
+            for (int i = 0; i < 200; ++i) prefs.SetString("key" + std::to_string(i), std::string(300, 'v'));
+        }
+        const std::string damaged = damage.apply(ReadAll(file));
+        WriteAll(file, damaged);
+
+        engine::LogCapture log;
+        {
+            PrefsStore prefs(file);
+            EXPECT_FALSE(prefs.HasKey("key1"));
+            prefs.SetString("after", "kept");
+        }
+        EXPECT_TRUE(log.Contains(engine::LogType::Error, "moved aside")) << log.Size();
+        const auto aside = Named(dir_, "prefs.db.damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadAll(aside[0]), damaged);
+
+        log.Clear();
+        PrefsStore again(file);
+        EXPECT_EQ(again.GetString("after"), "kept");
+        EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
+    }
+}
+
+TEST_F(PrefsStoreTest, ProcessesOpeningAFreshStoreAtOnceAllSucceed) {
+    constexpr int Rounds = 4, Processes = 8;
+    for (int round = 0; round < Rounds; ++round) {
+        fs::remove_all(dir_);
+        const fs::path file = dir_ / "prefs.db";
+        const int failed = RunTogether(Processes, [&](int i) {
+            PrefsStore prefs(file);
+            prefs.SetInt("p" + std::to_string(i), i);
+            return prefs.GetInt("p" + std::to_string(i), -1) == i;
+        });
+        EXPECT_EQ(failed, 0) << "round " << round;
+        PrefsStore prefs(file);
+        for (int i = 0; i < Processes; ++i) EXPECT_EQ(prefs.GetInt("p" + std::to_string(i), -1), i);
+    }
+}
+
+TEST_F(PrefsStoreTest, UnwritableFolderServesReadsAndRefusesWrites) {
+    const fs::path file = dir_ / "prefs.db", secureDb = dir_ / "secure.db", key = dir_ / "secure.key";
+    {
+        PrefsStore prefs(file);
+        prefs.SetString("k", "stored");
+        SecureStore secure(secureDb, key);
+        secure.SetString("pw", "sealed");
+    }
+    // Readable by the unprivileged user the child becomes when the tests run as root.
+    ::chmod(key.c_str(), 0644);
+    ::chmod(dir_.c_str(), 0555);
+    const int failed = RunTogether(1, [&](int) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return false;
+        auto refuses = [](auto write) {
+            try {
+                write();
+            } catch (const std::runtime_error& e) {
+                return std::string(e.what()).find("read-only") != std::string::npos;
+            }
+            return false;
+        };
+        PrefsStore prefs(file);
+        bool ok = prefs.ReadOnly() && prefs.GetString("k") == "stored" &&
+                  refuses([&] { prefs.SetString("k", "x"); }) && refuses([&] { prefs.DeleteKey("k"); });
+        // No store there at all: defaults.
+        PrefsStore none(dir_ / "none.db");
+        ok = ok && none.GetInt("n", 4) == 4 && refuses([&] { none.SetInt("n", 1); });
+        SecureStore secure(secureDb, key);
+        return ok && secure.GetString("pw") == "sealed";
+    });
+    ::chmod(dir_.c_str(), 0755);
+    EXPECT_EQ(failed, 0);
+    PrefsStore prefs(file);
+    EXPECT_FALSE(prefs.ReadOnly());
+    EXPECT_EQ(prefs.GetString("k"), "stored");
+}
+
+TEST_F(SecureStoreTest, ProcessesOpeningAFreshStoreAtOnceKeepEveryValue) {
+    constexpr int Rounds = 4, Processes = 8;
+    for (int round = 0; round < Rounds; ++round) {
+        fs::remove_all(dir_);
+        const fs::path db = dir_ / "secure.db", key = dir_ / "secure.key";
+        const int failed = RunTogether(Processes, [&](int i) {
+            SecureStore store(db, key);
+            store.SetString("v" + std::to_string(i), "value " + std::to_string(i));
+            return store.GetString("v" + std::to_string(i)) == "value " + std::to_string(i);
+        });
+        EXPECT_EQ(failed, 0) << "round " << round;
+        SecureStore store(db, key);
+        for (int i = 0; i < Processes; ++i)
+            EXPECT_EQ(store.GetString("v" + std::to_string(i)), "value " + std::to_string(i)) << "round " << round;
+        EXPECT_EQ(Named(dir_, "secure.key.tmp").size(), 0u);
+    }
+}
+
+TEST_F(SecureStoreTest, ValuesUnderAnotherKeyAreMovedAside) {
+    const fs::path db = dir_ / "secure.db", key = dir_ / "secure.key";
+    {
+        SecureStore store(db, key);
+        store.SetString("pw", "old");
+    }
+    unsigned char other[32];
+    ASSERT_EQ(RAND_bytes(other, sizeof other), 1);
+    WriteAll(key, std::string(reinterpret_cast<const char*>(other), sizeof other));
+
+    engine::LogCapture log;
+    {
+        SecureStore store(db, key);
+        EXPECT_FALSE(store.HasKey("pw"));
+        store.SetString("pw", "new");
+    }
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "moved aside"));
+    const auto aside = Named(dir_, "secure.db.unreadable-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(PrefsStore(aside[0]).HasKey("pw"));
+
+    log.Clear();
+    SecureStore again(db, key);
+    EXPECT_EQ(again.GetString("pw"), "new");
+    EXPECT_EQ(log.Count(engine::LogType::Error), 0u);
 }
 
 }  // namespace

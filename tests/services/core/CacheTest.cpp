@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -226,6 +229,33 @@ TEST_F(DataFileAgentTest, FilesAndPackagedAssets) {
     std::ofstream(root_ / "assets" / "packaged.json") << R"({"name":"pk","level":9})";
     EXPECT_EQ(data.ReadObject<Profile>((root_ / "assets" / "packaged.json").string()).level, 9);
     EXPECT_EQ(data.ReadFile((root_ / "assets" / "missing.json").string()), "");
+}
+
+TEST_F(DataFileAgentTest, KillDuringWriteLeavesAWholeFile) {
+    const fs::path file = root_ / "files" / "state.json";
+    const std::string a(1 << 20, 'a'), b(1 << 20, 'b');
+    for (int round = 0; round < 6; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(30);
+            ConcreteDataFileAgent agent;
+            agent.WriteFile(file.string(), a);
+            ::write(ready[1], "r", 1);
+            for (int i = 0;; ++i) agent.WriteFile(file.string(), i % 2 ? a : b);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);  // in the middle of one of the rewrites
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const std::string left = DataHelper::Instance().ReadFile(file.string());
+        EXPECT_TRUE(left == a || left == b) << "round " << round << ": " << left.size() << " bytes";
+    }
 }
 
 TEST_F(DataFileAgentTest, SettingsAndAgentsSetOnce) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -346,6 +347,32 @@ TEST_F(ConfigManagerTest, FailuresLogAndGiveNull) {
     engine::LogCapture log;
     EXPECT_EQ(ConfigManager::From("Configs/none"), nullptr);
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "game config parse failed"));
+}
+
+struct Longs {
+    std::int64_t plain = 0;
+    std::optional<std::int64_t> nullable;
+    std::optional<std::int64_t> none;
+    std::vector<std::int64_t> list;
+
+    static constexpr auto JsonMembers() {
+        using platform::JsonMember;
+        return std::tuple{JsonMember("plain", &Longs::plain, LongToStringConverter{}),
+                          JsonMember("nullable", &Longs::nullable, LongToStringConverter{}),
+                          JsonMember("none", &Longs::none, LongToStringConverter{}),
+                          JsonMember("list", &Longs::list, ValueToStringConverter{})};
+    }
+};
+
+TEST(LongToStringConverterTest, OnlyThePlainTypeGoesAsText) {
+    Longs longs{9007199254740993, -9007199254740993, std::nullopt, {-1, 2}};
+    EXPECT_EQ(platform::ToJson(longs, {.indent = -1}),
+              R"({"plain":"9007199254740993","nullable":-9007199254740993,"none":null,"list":["-1","2"]})");
+    const auto read = platform::FromJson<Longs>(R"({"plain": 5, "nullable": "-7", "none": null, "list": [1, "2"]})");
+    EXPECT_EQ(read.plain, 5);
+    EXPECT_EQ(read.nullable, -7);
+    EXPECT_EQ(read.none, std::nullopt);
+    EXPECT_EQ(read.list, (std::vector<std::int64_t>{1, 2}));
 }
 
 enum class Kind : std::int32_t { Native = 0, Password = 1 };

@@ -3,8 +3,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <limits>
 #include <latch>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/Debug.h"
@@ -210,6 +214,34 @@ TEST_F(TimeUtilTest, DayNumbersAndDayEdges) {
     EXPECT_TRUE(TimeUtil::AtNight(At(2023, 6, 5, 7, 59)));
     EXPECT_FALSE(TimeUtil::AtNight(At(2023, 6, 5, 8)));
     EXPECT_FALSE(TimeUtil::AtNight(At(2023, 6, 5, 21, 59)));
+}
+
+TEST_F(TimeUtilTest, InputsOutsideTheDateAndTickRangeThrow) {
+    Zone("UTC");
+    constexpr auto max64 = std::numeric_limits<std::int64_t>::max();
+    constexpr auto min64 = std::numeric_limits<std::int64_t>::min();
+    // The edges themselves still work.
+    EXPECT_EQ(TimeUtil::ToDateTime(std::int64_t{253402300799}), At(9999, 12, 31, 23, 59, 59));
+    EXPECT_EQ(TimeUtil::Add2000_01_01Day(-730119), At(1, 1, 1));
+    EXPECT_EQ(TimeUtil::GetTimeMaxUnitFromDay2MinuteStr(max64 / 10'000'000), "10675199日");
+    EXPECT_EQ(TimeUtil::ToReadableString(TimeSpan::max()), "10675199天2小时48分钟");
+
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"ToDateTime past 9999", [] { TimeUtil::ToDateTime(std::int64_t{253402300800}); }},
+        {"ToDateTime max", [&] { TimeUtil::ToDateTime(max64); }},
+        {"ToDateTime min", [&] { TimeUtil::ToDateTime(min64); }},
+        {"Add2000_01_01Day before year 1", [] { TimeUtil::Add2000_01_01Day(-730120); }},
+        {"Add2000_01_01Day int max", [] { TimeUtil::Add2000_01_01Day(std::numeric_limits<int>::max()); }},
+        {"Subtract2000_01_01Day date", [] { TimeUtil::Subtract2000_01_01Day(DateTime::max()); }},
+        {"Subtract2000_01_01Day seconds", [&] { TimeUtil::Subtract2000_01_01Day(min64); }},
+        {"Unix", [] { TimeUtil::Unix(DateTime::min()); }},
+        {"StartOfDay", [] { TimeUtil::StartOfDay(DateTime::min()); }},
+        {"EndOfDay", [] { TimeUtil::EndOfDay(DateTime::max()); }},
+        {"AtNight", [] { TimeUtil::AtNight(DateTime::max()); }},
+        {"GetTimeMaxUnitFromDay2MinuteStr", [&] { TimeUtil::GetTimeMaxUnitFromDay2MinuteStr(max64); }},
+        {"ToReadableString", [] { TimeUtil::ToReadableString(TimeSpan::min()); }},
+    };
+    for (const auto& [name, call] : cases) EXPECT_THROW(call(), std::out_of_range) << name;
 }
 
 TEST(TimeUtil, LargestUnitsAndReadableTexts) {

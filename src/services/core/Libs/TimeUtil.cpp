@@ -1,6 +1,8 @@
 #include "services/core/Libs/TimeUtil.h"
 
 #include <ctime>
+#include <stdexcept>
+#include <string>
 
 #include "text/Format.h"
 
@@ -12,6 +14,30 @@ using std::chrono::days;
 using std::chrono::hours;
 using std::chrono::minutes;
 using std::chrono::seconds;
+
+constexpr DateTime MinDate = DateTime(std::chrono::local_days(std::chrono::year(1) / 1 / 1));
+constexpr DateTime MaxDate = DateTime(std::chrono::local_days(std::chrono::year(10000) / 1 / 1)) - Ticks(1);
+
+DateTime InRange(DateTime dateTime, const char* what) {
+    if (dateTime < MinDate || dateTime > MaxDate)
+        throw std::out_of_range(std::string(what) + ": the date lies outside the years 1 to 9999");
+    return dateTime;
+}
+
+// `count` units of `unit` as ticks.
+Ticks Scaled(std::int64_t count, Ticks unit, const char* what) {
+    std::int64_t ticks = 0;
+    if (__builtin_mul_overflow(count, unit.count(), &ticks))
+        throw std::out_of_range(std::string(what) + ": the span does not fit in 64-bit ticks");
+    return Ticks(ticks);
+}
+
+DateTime Plus(DateTime base, Ticks span, const char* what) {
+    std::int64_t ticks = 0;
+    if (__builtin_add_overflow(base.time_since_epoch().count(), span.count(), &ticks))
+        throw std::out_of_range(std::string(what) + ": the date lies outside the years 1 to 9999");
+    return InRange(DateTime(Ticks(ticks)), what);
+}
 
 // The zone's offset from UTC at the given instant (TZ as set now).
 seconds OffsetAt(std::time_t instant) {
@@ -45,27 +71,35 @@ DateTime TimeUtil::LocalEpoch() {
 }
 
 std::int64_t TimeUtil::Unix(DateTime dateTime) {
-    return (dateTime - LocalEpoch()).count() / Ticks(seconds(1)).count();
+    return (InRange(dateTime, "Unix") - LocalEpoch()).count() / Ticks(seconds(1)).count();
 }
 
-DateTime TimeUtil::ToDateTime(std::int64_t unixSeconds) { return LocalEpoch() + seconds(unixSeconds); }
+DateTime TimeUtil::ToDateTime(std::int64_t unixSeconds) {
+    return Plus(LocalEpoch(), Scaled(unixSeconds, seconds(1), "ToDateTime"), "ToDateTime");
+}
 
-DateTime TimeUtil::Add2000_01_01Day(int dayIndex) { return startDay + days(dayIndex); }
+DateTime TimeUtil::Add2000_01_01Day(int dayIndex) {
+    return Plus(startDay, Scaled(dayIndex, days(1), "Add2000_01_01Day"), "Add2000_01_01Day");
+}
 
 int TimeUtil::Subtract2000_01_01Day(DateTime dateTime) {
-    return static_cast<int>(std::chrono::duration_cast<days>(dateTime - startDay).count());
+    return static_cast<int>(
+        std::chrono::duration_cast<days>(InRange(dateTime, "Subtract2000_01_01Day") - startDay).count());
 }
 
 int TimeUtil::Subtract2000_01_01Day(std::int64_t unixSeconds) { return Subtract2000_01_01Day(ToDateTime(unixSeconds)); }
 
 bool TimeUtil::AtNight(DateTime dateTime) {
+    InRange(dateTime, "AtNight");
     const auto hour = std::chrono::floor<hours>(dateTime - std::chrono::floor<days>(dateTime)).count();
     return hour >= 22 || hour < 8;
 }
 
-DateTime TimeUtil::StartOfDay(DateTime theDate) { return std::chrono::floor<days>(theDate); }
+DateTime TimeUtil::StartOfDay(DateTime theDate) { return std::chrono::floor<days>(InRange(theDate, "StartOfDay")); }
 
-DateTime TimeUtil::EndOfDay(DateTime theDate) { return StartOfDay(theDate) + days(1) - Ticks(1); }
+DateTime TimeUtil::EndOfDay(DateTime theDate) {
+    return std::chrono::floor<days>(InRange(theDate, "EndOfDay")) + days(1) - Ticks(1);
+}
 
 std::pair<TimeUnit, int> TimeUtil::GetTimeMaxUnitFromDay2Minute(int resetSeconds) {
     return GetTimeMaxUnitFromDay2Minute(TimeSpan(seconds(resetSeconds)));
@@ -80,7 +114,7 @@ std::pair<TimeUnit, int> TimeUtil::GetTimeMaxUnitFromDay2Minute(TimeSpan timeSpa
 }
 
 std::string TimeUtil::GetTimeMaxUnitFromDay2MinuteStr(std::int64_t resetSeconds) {
-    return GetUnitStr(GetTimeMaxUnitFromDay2Minute(TimeSpan(seconds(resetSeconds))));
+    return GetUnitStr(GetTimeMaxUnitFromDay2Minute(Scaled(resetSeconds, seconds(1), "GetTimeMaxUnitFromDay2MinuteStr")));
 }
 
 std::string TimeUtil::GetUnitStr(std::pair<TimeUnit, int> unixDat) {
@@ -103,6 +137,7 @@ std::string TimeUtil::ToReadableAgeString(TimeSpan span) {
 }
 
 std::string TimeUtil::ToReadableString(TimeSpan span) {
+    if (span == TimeSpan::min()) throw std::out_of_range("ToReadableString: the span has no absolute value in 64-bit ticks");
     const Parts p = Split(span);
     const Parts d = Split(span < TimeSpan::zero() ? -span : span);
     const bool carry = p.minutes > 0 && p.seconds > 30;

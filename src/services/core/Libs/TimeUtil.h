@@ -3,6 +3,7 @@
 // Date-time helpers over local wall-clock times with 100 ns ticks. Unix seconds here follow the
 // epoch converted to local time by the offset the zone had at the epoch itself (not the offset of
 // the date at hand), so they stay consistent with the values this system has always stored.
+// Dates outside the years 1 to 9999, and spans beyond 64-bit ticks, throw std::out_of_range.
 
 #include <chrono>
 #include <cstdint>

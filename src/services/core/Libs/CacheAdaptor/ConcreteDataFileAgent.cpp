@@ -11,6 +11,7 @@
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "prefs/PrefsStore.h"
+#include "prefs/StoredFile.h"
 
 namespace Tandelle::Services::Core::Libs {
 
@@ -39,13 +40,10 @@ std::optional<fs::path> RelativeTo(std::string_view path, const std::string& fol
     return rest;
 }
 
+// Replaced whole, never truncated in place: privacy state and order history live in these files.
 template <class Bytes>
 void WriteWhole(const fs::path& file, const Bytes& bytes) {
-    if (file.has_parent_path()) fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw fs::filesystem_error("cannot write file", file, std::make_error_code(std::errc::io_error));
+    platform::ReplaceFile(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::string ReadWhole(const fs::path& file) {
