@@ -155,7 +155,10 @@ TEST_F(HttpContentSourceTest, StreamsFilesOfEverySizeWhole) {
 
         HttpContentSource source(server_.Url(c.folder) + "/", {.chunkSize = c.chunk});
         std::string received;
-        source.StreamAsync("bundles/" + name, [&](std::string_view piece) { received += piece; }).Get();
+        source.StreamAsync("bundles/" + name, [&](std::string_view piece) {
+            received += piece;
+            return true;
+        }).Get();
         EXPECT_EQ(received, bytes);
         EXPECT_EQ(server_.Seen(name).size(), c.requests);
         EXPECT_EQ(source.ReadAsync("bundles/" + name).Get(), bytes);
