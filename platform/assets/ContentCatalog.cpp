@@ -228,9 +228,21 @@ namespace {
 
 using Core = ContentCatalog::Core;
 
-// Entries matching each key, combined by `mode`; a key that matches nothing is an error.
-std::vector<CatalogEntry> Resolve(const std::vector<CatalogPtr>& catalogs, const std::vector<std::string>& keys,
-                                  MergeMode mode) {
+// An asset is the same when its key and bytes are. Views into a snapshot, which outlives them.
+using AssetIdentity = std::pair<std::string_view, std::string_view>;
+struct AssetIdentityHash {
+    std::size_t operator()(const AssetIdentity& id) const {
+        const std::size_t a = std::hash<std::string_view>{}(id.first), b = std::hash<std::string_view>{}(id.second);
+        return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+    }
+};
+using IdentitySet = std::unordered_set<AssetIdentity, AssetIdentityHash>;
+AssetIdentity IdentityOf(const CatalogEntry* e) { return {e->key, e->sha256}; }
+
+// Entries matching each key, combined by `mode`; a key that matches nothing is an error. The
+// entries point into `catalogs`.
+std::vector<const CatalogEntry*> Resolve(const std::vector<CatalogPtr>& catalogs, const std::vector<std::string>& keys,
+                                         MergeMode mode) {
     std::vector<std::vector<const CatalogEntry*>> perKey;
     for (const auto& key : keys) {
         std::vector<const CatalogEntry*> matches;
@@ -241,17 +253,10 @@ std::vector<CatalogEntry> Resolve(const std::vector<CatalogPtr>& catalogs, const
         perKey.push_back(std::move(matches));
     }
     if (perKey.empty()) return {};
-    // An asset is the same when its key and bytes are.
-    auto identity = [](const CatalogEntry* e) {
-        std::string id = e->key;
-        id += '\0';
-        id += e->sha256;
-        return id;
-    };
-    std::unordered_set<std::string> seen;
-    std::vector<CatalogEntry> out;
+    IdentitySet seen;
+    std::vector<const CatalogEntry*> out;
     auto take = [&](const CatalogEntry* e) {
-        if (seen.insert(identity(e)).second) out.push_back(*e);
+        if (seen.insert(IdentityOf(e)).second) out.push_back(e);
     };
     switch (mode) {
         case MergeMode::UseFirst:
@@ -262,13 +267,13 @@ std::vector<CatalogEntry> Resolve(const std::vector<CatalogPtr>& catalogs, const
                 for (const auto* e : list) take(e);
             break;
         case MergeMode::Intersection: {
-            std::vector<std::unordered_set<std::string>> others;
+            std::vector<IdentitySet> others;
             for (auto list = perKey.begin() + 1; list != perKey.end(); ++list) {
                 others.emplace_back();
-                for (const auto* e : *list) others.back().insert(identity(e));
+                for (const auto* e : *list) others.back().insert(IdentityOf(e));
             }
             for (const auto* e : perKey.front())
-                if (std::all_of(others.begin(), others.end(), [&](const auto& set) { return set.count(identity(e)) > 0; }))
+                if (std::all_of(others.begin(), others.end(), [&](const auto& set) { return set.count(IdentityOf(e)) > 0; }))
                     take(e);
             break;
         }
@@ -277,19 +282,19 @@ std::vector<CatalogEntry> Resolve(const std::vector<CatalogPtr>& catalogs, const
 }
 
 // The bundles of `entries` not on the device, each once (several keys may share one).
-std::vector<CatalogEntry> Missing(Core& core, const std::vector<CatalogEntry>& entries) {
-    std::vector<CatalogEntry> out;
-    std::unordered_set<std::string> seen;
-    for (const auto& e : entries)
-        if (seen.insert(e.sha256).second && !core.HasBundle(e)) out.push_back(e);
+std::vector<const CatalogEntry*> Missing(Core& core, const std::vector<const CatalogEntry*>& entries) {
+    std::vector<const CatalogEntry*> out;
+    std::unordered_set<std::string_view> seen;
+    for (const auto* e : entries)
+        if (seen.insert(e->sha256).second && !core.HasBundle(*e)) out.push_back(e);
     return out;
 }
 
 // Several catalogues together may still add up past what a count of bytes holds.
-std::int64_t TotalSize(const std::vector<CatalogEntry>& entries) {
+std::int64_t TotalSize(const std::vector<const CatalogEntry*>& entries) {
     std::int64_t total = 0;
-    for (const auto& e : entries)
-        if (__builtin_add_overflow(total, e.size, &total))
+    for (const auto* e : entries)
+        if (__builtin_add_overflow(total, e->size, &total))
             throw AssetOperationException("The download size adds up to more than 2^63 - 1 bytes");
     return total;
 }
@@ -413,7 +418,8 @@ Task<std::int64_t> SizeWork(std::shared_ptr<Core> core, std::vector<std::string>
     Task<void> ready = core->Ready(core);
     co_await ready;
     co_await OnThreadPool();
-    co_return TotalSize(Missing(*core, Resolve(core->Snapshot(true), keys, MergeMode::Union)));
+    const auto catalogs = core->Snapshot(true);
+    co_return TotalSize(Missing(*core, Resolve(catalogs, keys, MergeMode::Union)));
 }
 
 Task<void> DownloadWork(std::shared_ptr<Core> core, std::vector<std::string> keys, MergeMode mode,
@@ -421,11 +427,12 @@ Task<void> DownloadWork(std::shared_ptr<Core> core, std::vector<std::string> key
     Task<void> ready = core->Ready(core);
     co_await ready;
     co_await OnThreadPool();
-    auto missing = Missing(*core, Resolve(core->Snapshot(true), keys, mode));
+    const auto catalogs = core->Snapshot(true);
+    const auto missing = Missing(*core, Resolve(catalogs, keys, mode));
     const std::int64_t total = TotalSize(missing);
     auto copied = std::make_shared<std::atomic<std::int64_t>>(0);
-    for (const auto& entry : missing) {
-        Task<void> fetch = FetchBundle(core, entry, [copied, total, source](std::int64_t bytes) {
+    for (const auto* entry : missing) {
+        Task<void> fetch = FetchBundle(core, *entry, [copied, total, source](std::int64_t bytes) {
             auto now = copied->fetch_add(bytes) + bytes;
             source.SetProgress(total > 0 ? static_cast<float>(static_cast<double>(now) / static_cast<double>(total)) : 1.0f);
         });
@@ -438,12 +445,13 @@ Task<std::vector<TextAssetPtr>> LoadByLabelWork(std::shared_ptr<Core> core, std:
                                                 std::function<void(const TextAssetPtr&)> perAsset) {
     Task<void> ready = core->Ready(core);
     co_await ready;
-    auto entries = Resolve(core->Snapshot(), {label}, MergeMode::Union);
+    const auto catalogs = core->Snapshot();
+    const auto entries = Resolve(catalogs, {label}, MergeMode::Union);
     std::vector<TextAssetPtr> assets;
-    for (const auto& entry : entries) {
-        Task<std::string> read = ReadBundle(core, entry);
+    for (const auto* entry : entries) {
+        Task<std::string> read = ReadBundle(core, *entry);
         std::string bytes = co_await read;
-        auto asset = std::make_shared<const engine::TextAsset>(AssetNameOfKey(entry.key), std::move(bytes));
+        auto asset = std::make_shared<const engine::TextAsset>(AssetNameOfKey(entry->key), std::move(bytes));
         assets.push_back(asset);
         if (perAsset) MainThreadDispatcher::Instance().Post([perAsset, asset] { perAsset(asset); });
     }
@@ -453,8 +461,8 @@ Task<std::vector<TextAssetPtr>> LoadByLabelWork(std::shared_ptr<Core> core, std:
 Task<TextAssetPtr> LoadOneWork(std::shared_ptr<Core> core, std::string key) {
     Task<void> ready = core->Ready(core);
     co_await ready;
-    auto entries = Resolve(core->Snapshot(), {key}, MergeMode::UseFirst);
-    const CatalogEntry& entry = entries.front();
+    const auto catalogs = core->Snapshot();
+    const CatalogEntry entry = *Resolve(catalogs, {key}, MergeMode::UseFirst).front();
     Task<std::string> read = ReadBundle(core, entry);
     std::string bytes = co_await read;
     co_return std::make_shared<const engine::TextAsset>(AssetNameOfKey(entry.key), std::move(bytes));
