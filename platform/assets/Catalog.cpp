@@ -52,11 +52,15 @@ Catalog Catalog::Parse(std::string_view text) {
         throw AssetOperationException(std::string("Malformed catalogue: ") + e.what());
     }
     if (!IsSafeFileName(catalog.id)) throw AssetOperationException("Malformed catalogue: bad id '" + catalog.id + "'");
+    std::int64_t total = 0;
     for (const auto& entry : catalog.entries) {
         if (entry.key.empty()) throw AssetOperationException("Malformed catalogue: an entry has no key");
         if (!IsSafeFileName(entry.bundle))
             throw AssetOperationException("Malformed catalogue: bad bundle name '" + entry.bundle + "'");
         if (entry.size < 0) throw AssetOperationException("Malformed catalogue: negative size of '" + entry.key + "'");
+        // Download sizes add these up.
+        if (__builtin_add_overflow(total, entry.size, &total))
+            throw AssetOperationException("Malformed catalogue: its sizes add up to more than 2^63 - 1 bytes");
         if (entry.sha256.size() != 64 || !IsLowerHex(entry.sha256))
             throw AssetOperationException("Malformed catalogue: bad sha256 of '" + entry.key + "'");
     }

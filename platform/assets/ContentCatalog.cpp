@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "assets/Catalog.h"
+#include "assets/DurableFile.h"
 #include "crypto/Bytes.h"
 #include "crypto/Digest.h"
 #include "engine/Application.h"
+#include "engine/Debug.h"
 
 namespace fs = std::filesystem;
 
@@ -27,23 +31,38 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
     return bytes;
 }
 
-// Written beside the target and renamed over it, so a kill never leaves half a file in place.
-void WriteFileAtomically(const fs::path& path, std::string_view bytes, std::uint64_t tag) {
-    fs::create_directories(path.parent_path());
-    fs::path temp = path;
-    temp += ".part" + std::to_string(tag);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw AssetOperationException("Cannot write " + path.string());
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw AssetOperationException("Cannot write " + path.string());
-    }
+bool BundleMatches(const CatalogEntry& entry, std::string_view bytes) {
+    return static_cast<std::int64_t>(bytes.size()) == entry.size &&
+           ToHex(Digest::Sha256(AsByteSpan(bytes)), false) == entry.sha256;
 }
+
+// A catalogue with its entries indexed by key and label, so resolving a key list costs its length
+// rather than its length times the catalogue's.
+struct IndexedCatalog {
+    Catalog catalog;
+    std::unordered_map<std::string, std::vector<std::size_t>> index;  // entry positions, in entry order
+
+    explicit IndexedCatalog(Catalog c) : catalog(std::move(c)) {
+        for (std::size_t i = 0; i < catalog.entries.size(); ++i) {
+            const auto& entry = catalog.entries[i];
+            Add(entry.key, i);
+            for (const auto& label : entry.labels) Add(label, i);
+        }
+    }
+    const std::vector<std::size_t>* Find(const std::string& keyOrLabel) const {
+        auto it = index.find(keyOrLabel);
+        return it == index.end() ? nullptr : &it->second;
+    }
+
+private:
+    void Add(const std::string& name, std::size_t position) {
+        auto& list = index[name];
+        // An entry whose label repeats, or equals its key, is listed once.
+        if (list.empty() || list.back() != position) list.push_back(position);
+    }
+};
+
+using CatalogPtr = std::shared_ptr<const IndexedCatalog>;
 
 // Completes `source` with the outcome of `task`.
 template <class T>
@@ -63,19 +82,39 @@ void CompleteFrom(const AssetOperationSource<T>& source, const Task<T>& task) {
 
 }  // namespace
 
+// A fetched catalogue is staged (kept under "staged/") until every bundle it names is on the
+// device; only then does it replace the one in use. An update cut short thus leaves the device
+// with a whole version, and the next check reports the update again.
 struct ContentCatalog::Core {
     ContentCatalogSettings settings;
     std::mutex mutex;
-    std::vector<Catalog> catalogs;  // on the device, in settings.catalogIds order
+    std::map<std::string, CatalogPtr> inUse;
+    std::map<std::string, CatalogPtr> staged;
     std::optional<Task<void>> init;
     std::string initError;
-    std::atomic<std::uint64_t> tempTag{0};
+    std::mutex filesMutex;  // serialises staging and promoting, which rename catalogue files
 
     fs::path CatalogPath(const std::string& id) const { return settings.localRoot / "catalogs" / (id + ".json"); }
+    fs::path StagedPath(const std::string& id) const { return settings.localRoot / "staged" / (id + ".json"); }
     fs::path BundlePath(const CatalogEntry& entry) const { return settings.localRoot / "bundles" / entry.sha256; }
+    // On the device at its catalogue size; its digest is checked whenever it is read.
     bool HasBundle(const CatalogEntry& entry) const {
         std::error_code ec;
-        return fs::is_regular_file(BundlePath(entry), ec);
+        auto size = fs::file_size(BundlePath(entry), ec);
+        return !ec && size == static_cast<std::uintmax_t>(entry.size);
+    }
+
+    // The bytes of a bundle on the device when they match the catalogue; a damaged one (a write
+    // cut short, a changed file) is removed, so the next load fetches it again.
+    std::optional<std::string> ReadStoredBundle(const CatalogEntry& entry) const {
+        const fs::path path = BundlePath(entry);
+        std::error_code ec;
+        if (!fs::exists(path, ec)) return std::nullopt;
+        auto bytes = ReadWholeFile(path);
+        if (bytes && BundleMatches(entry, *bytes)) return bytes;
+        engine::Debug::LogWarning("The bundle of '" + entry.key + "' on the device is damaged and was removed");
+        fs::remove(path, ec);
+        return std::nullopt;
     }
 
     // Runs once; never faults: an unreadable catalogue counts as absent and is reported by
@@ -87,50 +126,96 @@ struct ContentCatalog::Core {
     }
 
     void LoadLocal() {
-        std::vector<Catalog> loaded;
+        std::map<std::string, CatalogPtr> loaded, pending;
         std::string errors;
-        for (const auto& id : settings.catalogIds) {
-            auto text = ReadWholeFile(CatalogPath(id));
-            if (!text) continue;
+        auto read = [&](const fs::path& path, const std::string& id, const char* what) -> CatalogPtr {
+            auto text = ReadWholeFile(path);
+            if (!text) return nullptr;
             try {
                 Catalog catalog = Catalog::Parse(*text);
                 if (catalog.id != id) throw AssetOperationException("it names itself '" + catalog.id + "'");
-                loaded.push_back(std::move(catalog));
+                return std::make_shared<const IndexedCatalog>(std::move(catalog));
             } catch (const std::exception& e) {
                 if (!errors.empty()) errors += "; ";
-                errors += "Local catalogue '" + id + "' is unreadable: " + e.what();
+                errors += std::string(what) + " '" + id + "' is unreadable: " + e.what();
+                return nullptr;
             }
-        }
-        std::lock_guard lock(mutex);
-        catalogs = std::move(loaded);
-        initError = std::move(errors);
-    }
-
-    std::vector<Catalog> Snapshot() {
-        std::lock_guard lock(mutex);
-        return catalogs;
-    }
-
-    std::string LocalVersion(const std::string& id) {
-        std::lock_guard lock(mutex);
-        for (const auto& c : catalogs)
-            if (c.id == id) return c.version;
-        return {};
-    }
-
-    void Replace(Catalog catalog) {
-        std::lock_guard lock(mutex);
-        for (auto& c : catalogs)
-            if (c.id == catalog.id) {
-                c = std::move(catalog);
-                return;
-            }
-        catalogs.push_back(std::move(catalog));
-        // Keep the configured lookup order.
-        auto rank = [this](const Catalog& c) {
-            return std::find(settings.catalogIds.begin(), settings.catalogIds.end(), c.id) - settings.catalogIds.begin();
         };
-        std::stable_sort(catalogs.begin(), catalogs.end(), [&](const Catalog& a, const Catalog& b) { return rank(a) < rank(b); });
+        for (const auto& id : settings.catalogIds) {
+            if (auto c = read(CatalogPath(id), id, "Local catalogue")) loaded[id] = c;
+            if (auto c = read(StagedPath(id), id, "Staged catalogue")) pending[id] = c;
+        }
+        {
+            std::lock_guard lock(mutex);
+            inUse = std::move(loaded);
+            staged = std::move(pending);
+            initError = std::move(errors);
+        }
+        // The bundles may all have arrived just before the app stopped.
+        PromoteComplete();
+    }
+
+    // In lookup order: the catalogues in use, or with `target` those downloads aim at (a staged
+    // catalogue over the one in use). Without one in use, a staged catalogue serves loads too:
+    // there is no older version to keep, and its bundles are fetched as they are loaded.
+    std::vector<CatalogPtr> Snapshot(bool target = false) {
+        std::lock_guard lock(mutex);
+        std::vector<CatalogPtr> out;
+        const auto& first = target ? staged : inUse;
+        const auto& second = target ? inUse : staged;
+        for (const auto& id : settings.catalogIds) {
+            if (auto it = first.find(id); it != first.end()) out.push_back(it->second);
+            else if (auto other = second.find(id); other != second.end()) out.push_back(other->second);
+        }
+        return out;
+    }
+
+    std::string VersionInUse(const std::string& id) {
+        std::lock_guard lock(mutex);
+        auto it = inUse.find(id);
+        return it == inUse.end() ? std::string() : it->second->catalog.version;
+    }
+
+    void Stage(const std::string& id, const CatalogPtr& catalog, std::string_view text) {
+        std::lock_guard files(filesMutex);
+        WriteFileDurably(StagedPath(id), text);
+        std::lock_guard lock(mutex);
+        staged[id] = catalog;
+    }
+
+    // The source went back to the version in use: what was staged is no longer wanted.
+    void Unstage(const std::string& id) {
+        std::lock_guard files(filesMutex);
+        {
+            std::lock_guard lock(mutex);
+            if (staged.erase(id) == 0) return;
+        }
+        std::error_code ec;
+        fs::remove(StagedPath(id), ec);
+    }
+
+    // Puts every staged catalogue whose bundles are all on the device in use.
+    void PromoteComplete() {
+        std::lock_guard files(filesMutex);
+        std::vector<std::pair<std::string, CatalogPtr>> candidates;
+        {
+            std::lock_guard lock(mutex);
+            candidates.assign(staged.begin(), staged.end());
+        }
+        for (const auto& [id, catalog] : candidates) {
+            const auto& entries = catalog->catalog.entries;
+            if (!std::all_of(entries.begin(), entries.end(), [this](const CatalogEntry& e) { return HasBundle(e); })) continue;
+            try {
+                fs::create_directories(CatalogPath(id).parent_path());
+                RenameDurably(StagedPath(id), CatalogPath(id));
+            } catch (const std::exception& e) {
+                engine::Debug::LogWarning("Catalogue '" + id + "' stays staged: " + e.what());
+                continue;
+            }
+            std::lock_guard lock(mutex);
+            inUse[id] = catalog;
+            staged.erase(id);
+        }
     }
 
     ContentSource& Remote() const {
@@ -143,118 +228,137 @@ namespace {
 
 using Core = ContentCatalog::Core;
 
-// Entries matching each key, combined by `mode`; a key that matches nothing is an error.
-std::vector<CatalogEntry> Resolve(const std::vector<Catalog>& catalogs, const std::vector<std::string>& keys,
-                                  MergeMode mode) {
-    std::vector<std::vector<CatalogEntry>> perKey;
+// An asset is the same when its key and bytes are. Views into a snapshot, which outlives them.
+using AssetIdentity = std::pair<std::string_view, std::string_view>;
+struct AssetIdentityHash {
+    std::size_t operator()(const AssetIdentity& id) const {
+        const std::size_t a = std::hash<std::string_view>{}(id.first), b = std::hash<std::string_view>{}(id.second);
+        return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+    }
+};
+using IdentitySet = std::unordered_set<AssetIdentity, AssetIdentityHash>;
+AssetIdentity IdentityOf(const CatalogEntry* e) { return {e->key, e->sha256}; }
+
+// Entries matching each key, combined by `mode`; a key that matches nothing is an error. The
+// entries point into `catalogs`.
+std::vector<const CatalogEntry*> Resolve(const std::vector<CatalogPtr>& catalogs, const std::vector<std::string>& keys,
+                                         MergeMode mode) {
+    std::vector<std::vector<const CatalogEntry*>> perKey;
     for (const auto& key : keys) {
-        std::vector<CatalogEntry> matches;
+        std::vector<const CatalogEntry*> matches;
         for (const auto& catalog : catalogs)
-            for (const auto& entry : catalog.entries)
-                if (entry.Matches(key)) matches.push_back(entry);
+            if (const auto* positions = catalog->Find(key))
+                for (auto i : *positions) matches.push_back(&catalog->catalog.entries[i]);
         if (matches.empty()) throw AssetOperationException("No asset matches the key '" + key + "'");
         perKey.push_back(std::move(matches));
     }
     if (perKey.empty()) return {};
-    auto same = [](const CatalogEntry& a, const CatalogEntry& b) { return a.key == b.key && a.sha256 == b.sha256; };
-    auto contains = [&](const std::vector<CatalogEntry>& list, const CatalogEntry& e) {
-        return std::any_of(list.begin(), list.end(), [&](const CatalogEntry& x) { return same(x, e); });
+    IdentitySet seen;
+    std::vector<const CatalogEntry*> out;
+    auto take = [&](const CatalogEntry* e) {
+        if (seen.insert(IdentityOf(e)).second) out.push_back(e);
     };
-    std::vector<CatalogEntry> out;
     switch (mode) {
         case MergeMode::UseFirst:
-            for (const auto& e : perKey.front())
-                if (!contains(out, e)) out.push_back(e);
+            for (const auto* e : perKey.front()) take(e);
             break;
         case MergeMode::Union:
             for (const auto& list : perKey)
-                for (const auto& e : list)
-                    if (!contains(out, e)) out.push_back(e);
+                for (const auto* e : list) take(e);
             break;
-        case MergeMode::Intersection:
-            for (const auto& e : perKey.front())
-                if (!contains(out, e) && std::all_of(perKey.begin() + 1, perKey.end(),
-                                                     [&](const auto& list) { return contains(list, e); }))
-                    out.push_back(e);
+        case MergeMode::Intersection: {
+            std::vector<IdentitySet> others;
+            for (auto list = perKey.begin() + 1; list != perKey.end(); ++list) {
+                others.emplace_back();
+                for (const auto* e : *list) others.back().insert(IdentityOf(e));
+            }
+            for (const auto* e : perKey.front())
+                if (std::all_of(others.begin(), others.end(), [&](const auto& set) { return set.count(IdentityOf(e)) > 0; }))
+                    take(e);
             break;
+        }
     }
     return out;
 }
 
-// One entry per bundle (several keys may share one).
-std::vector<CatalogEntry> DistinctBundles(const std::vector<CatalogEntry>& entries) {
-    std::vector<CatalogEntry> out;
-    std::set<std::string> seen;
-    for (const auto& e : entries)
-        if (seen.insert(e.sha256).second) out.push_back(e);
+// The bundles of `entries` not on the device, each once (several keys may share one).
+std::vector<const CatalogEntry*> Missing(Core& core, const std::vector<const CatalogEntry*>& entries) {
+    std::vector<const CatalogEntry*> out;
+    std::unordered_set<std::string_view> seen;
+    for (const auto* e : entries)
+        if (seen.insert(e->sha256).second && !core.HasBundle(*e)) out.push_back(e);
     return out;
 }
 
-std::vector<CatalogEntry> Missing(Core& core, const std::vector<CatalogEntry>& entries) {
-    std::vector<CatalogEntry> out;
-    for (const auto& e : DistinctBundles(entries))
-        if (!core.HasBundle(e)) out.push_back(e);
-    return out;
+// Several catalogues together may still add up past what a count of bytes holds.
+std::int64_t TotalSize(const std::vector<const CatalogEntry*>& entries) {
+    std::int64_t total = 0;
+    for (const auto* e : entries)
+        if (__builtin_add_overflow(total, e->size, &total))
+            throw AssetOperationException("The download size adds up to more than 2^63 - 1 bytes");
+    return total;
 }
 
-// Copies one bundle from the remote source onto the device, checking size and digest on the way.
+// Copies one bundle from the remote source onto the device, checking size and digest on the way;
+// the source is stopped as soon as it sends more than the catalogue's size.
 Task<void> FetchBundle(std::shared_ptr<Core> core, CatalogEntry entry, std::function<void(std::int64_t)> progress) {
     co_await OnThreadPool();
-    fs::path target = core->BundlePath(entry);
-    fs::create_directories(target.parent_path());
-    fs::path temp = target;
-    temp += ".part" + std::to_string(core->tempTag.fetch_add(1));
     struct Copy {
-        std::ofstream out;
+        explicit Copy(fs::path target) : file(std::move(target)) {}
+        DurableFile file;
         Hasher hasher{DigestAlgorithm::Sha256};
         std::int64_t bytes = 0;
         bool tooLong = false;
+        std::optional<std::string> writeError;
     };
-    auto copy = std::make_shared<Copy>();
-    copy->out.open(temp, std::ios::binary | std::ios::trunc);
-    if (!copy->out) throw AssetOperationException("Cannot write " + temp.string());
-    std::exception_ptr failure;
+    std::shared_ptr<Copy> copy;
     try {
-        const std::int64_t expected = entry.size;
-        Task<void> stream = core->Remote().StreamAsync("bundles/" + entry.bundle, [copy, expected, progress](std::string_view chunk) {
-            if (copy->tooLong) return;
-            copy->bytes += static_cast<std::int64_t>(chunk.size());
-            if (copy->bytes > expected) {
-                copy->tooLong = true;  // a wrong file; stop writing it
-                return;
-            }
-            copy->out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-            copy->hasher.Update(AsByteSpan(chunk));
-            if (progress) progress(static_cast<std::int64_t>(chunk.size()));
-        });
-        co_await stream;
-        copy->out.close();
-        if (!copy->out) throw AssetOperationException("Cannot write " + temp.string());
-        if (copy->tooLong || copy->bytes != entry.size)
-            throw AssetOperationException("Bundle '" + entry.bundle + "' has the wrong size");
-        if (ToHex(copy->hasher.Finish(), false) != entry.sha256)
-            throw AssetOperationException("Bundle '" + entry.bundle + "' does not match its catalogue digest");
-        std::error_code ec;
-        fs::rename(temp, target, ec);
-        if (ec) throw AssetOperationException("Cannot write " + target.string());
-    } catch (...) {
-        failure = std::current_exception();
+        copy = std::make_shared<Copy>(core->BundlePath(entry));
+    } catch (const std::exception& e) {
+        throw AssetOperationException(e.what());
     }
-    if (failure) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        std::rethrow_exception(failure);
+    const std::int64_t expected = entry.size;
+    Task<void> stream = core->Remote().StreamAsync("bundles/" + entry.bundle, [copy, expected, progress](std::string_view chunk) {
+        const auto size = static_cast<std::int64_t>(chunk.size());
+        if (size > expected - copy->bytes) {
+            copy->tooLong = true;
+            return false;
+        }
+        try {
+            copy->file.Write(chunk);
+        } catch (const std::exception& e) {
+            copy->writeError = e.what();
+            return false;
+        }
+        copy->bytes += size;
+        copy->hasher.Update(AsByteSpan(chunk));
+        if (progress) progress(size);
+        return true;
+    });
+    co_await stream;
+    if (copy->writeError) throw AssetOperationException(*copy->writeError);
+    if (copy->tooLong)
+        throw AssetOperationException("Bundle '" + entry.bundle + "' is larger than its catalogue size of " +
+                                      std::to_string(entry.size) + " bytes");
+    if (copy->bytes != entry.size)
+        throw AssetOperationException("Bundle '" + entry.bundle + "' has " + std::to_string(copy->bytes) +
+                                      " bytes where its catalogue says " + std::to_string(entry.size));
+    if (ToHex(copy->hasher.Finish(), false) != entry.sha256)
+        throw AssetOperationException("Bundle '" + entry.bundle + "' does not match its catalogue digest");
+    try {
+        copy->file.Commit();
+    } catch (const std::exception& e) {
+        throw AssetOperationException(e.what());
     }
 }
 
-// The bytes of one asset: from the device, else fetched first.
+// The bytes of one asset: from the device when its bundle there is whole, else fetched (again).
 Task<std::string> ReadBundle(std::shared_ptr<Core> core, CatalogEntry entry) {
     co_await OnThreadPool();
-    if (!core->HasBundle(entry)) {
-        Task<void> fetch = FetchBundle(core, entry, nullptr);
-        co_await fetch;
-    }
-    auto bytes = ReadWholeFile(core->BundlePath(entry));
+    if (auto stored = core->ReadStoredBundle(entry)) co_return std::move(*stored);
+    Task<void> fetch = FetchBundle(core, entry, nullptr);
+    co_await fetch;
+    auto bytes = core->ReadStoredBundle(entry);
     if (!bytes) throw AssetOperationException("Cannot read the bundle of '" + entry.key + "'");
     co_return std::move(*bytes);
 }
@@ -278,7 +382,9 @@ Task<std::vector<std::string>> CheckWork(std::shared_ptr<Core> core) {
         Task<std::string> read = core->Remote().ReadAsync("catalogs/" + id + ".json");
         std::string text = co_await read;
         Catalog remote = Catalog::Parse(text);
-        if (remote.version != core->LocalVersion(id)) changed.push_back(id);
+        // A staged version is not installed yet: its update is reported until its bundles are in.
+        if (remote.version != core->VersionInUse(id)) changed.push_back(id);
+        else core->Unstage(id);
     }
     co_return changed;
 }
@@ -295,10 +401,16 @@ Task<std::vector<ResourceLocator>> UpdateWork(std::shared_ptr<Core> core, std::v
         std::string text = co_await read;
         Catalog catalog = Catalog::Parse(text);
         if (catalog.id != id) throw AssetOperationException("Remote catalogue '" + id + "' names itself '" + catalog.id + "'");
-        WriteFileAtomically(core->CatalogPath(id), text, core->tempTag.fetch_add(1));
-        locators.push_back(ResourceLocator{id, catalog.AllKeys()});
-        core->Replace(std::move(catalog));
+        auto indexed = std::make_shared<const IndexedCatalog>(std::move(catalog));
+        try {
+            core->Stage(id, indexed, text);
+        } catch (const std::exception& e) {
+            throw AssetOperationException(e.what());
+        }
+        locators.push_back(ResourceLocator{id, indexed->catalog.AllKeys()});
     }
+    // A version whose bundles are all here already needs no download.
+    core->PromoteComplete();
     co_return locators;
 }
 
@@ -306,9 +418,8 @@ Task<std::int64_t> SizeWork(std::shared_ptr<Core> core, std::vector<std::string>
     Task<void> ready = core->Ready(core);
     co_await ready;
     co_await OnThreadPool();
-    std::int64_t total = 0;
-    for (const auto& e : Missing(*core, Resolve(core->Snapshot(), keys, MergeMode::Union))) total += e.size;
-    co_return total;
+    const auto catalogs = core->Snapshot(true);
+    co_return TotalSize(Missing(*core, Resolve(catalogs, keys, MergeMode::Union)));
 }
 
 Task<void> DownloadWork(std::shared_ptr<Core> core, std::vector<std::string> keys, MergeMode mode,
@@ -316,29 +427,31 @@ Task<void> DownloadWork(std::shared_ptr<Core> core, std::vector<std::string> key
     Task<void> ready = core->Ready(core);
     co_await ready;
     co_await OnThreadPool();
-    auto missing = Missing(*core, Resolve(core->Snapshot(), keys, mode));
-    std::int64_t total = 0;
-    for (const auto& e : missing) total += e.size;
+    const auto catalogs = core->Snapshot(true);
+    const auto missing = Missing(*core, Resolve(catalogs, keys, mode));
+    const std::int64_t total = TotalSize(missing);
     auto copied = std::make_shared<std::atomic<std::int64_t>>(0);
-    for (const auto& entry : missing) {
-        Task<void> fetch = FetchBundle(core, entry, [copied, total, source](std::int64_t bytes) {
+    for (const auto* entry : missing) {
+        Task<void> fetch = FetchBundle(core, *entry, [copied, total, source](std::int64_t bytes) {
             auto now = copied->fetch_add(bytes) + bytes;
             source.SetProgress(total > 0 ? static_cast<float>(static_cast<double>(now) / static_cast<double>(total)) : 1.0f);
         });
         co_await fetch;
     }
+    core->PromoteComplete();
 }
 
 Task<std::vector<TextAssetPtr>> LoadByLabelWork(std::shared_ptr<Core> core, std::string label,
                                                 std::function<void(const TextAssetPtr&)> perAsset) {
     Task<void> ready = core->Ready(core);
     co_await ready;
-    auto entries = Resolve(core->Snapshot(), {label}, MergeMode::Union);
+    const auto catalogs = core->Snapshot();
+    const auto entries = Resolve(catalogs, {label}, MergeMode::Union);
     std::vector<TextAssetPtr> assets;
-    for (const auto& entry : entries) {
-        Task<std::string> read = ReadBundle(core, entry);
+    for (const auto* entry : entries) {
+        Task<std::string> read = ReadBundle(core, *entry);
         std::string bytes = co_await read;
-        auto asset = std::make_shared<const engine::TextAsset>(AssetNameOfKey(entry.key), std::move(bytes));
+        auto asset = std::make_shared<const engine::TextAsset>(AssetNameOfKey(entry->key), std::move(bytes));
         assets.push_back(asset);
         if (perAsset) MainThreadDispatcher::Instance().Post([perAsset, asset] { perAsset(asset); });
     }
@@ -348,8 +461,8 @@ Task<std::vector<TextAssetPtr>> LoadByLabelWork(std::shared_ptr<Core> core, std:
 Task<TextAssetPtr> LoadOneWork(std::shared_ptr<Core> core, std::string key) {
     Task<void> ready = core->Ready(core);
     co_await ready;
-    auto entries = Resolve(core->Snapshot(), {key}, MergeMode::UseFirst);
-    const CatalogEntry& entry = entries.front();
+    const auto catalogs = core->Snapshot();
+    const CatalogEntry entry = *Resolve(catalogs, {key}, MergeMode::UseFirst).front();
     Task<std::string> read = ReadBundle(core, entry);
     std::string bytes = co_await read;
     co_return std::make_shared<const engine::TextAsset>(AssetNameOfKey(entry.key), std::move(bytes));
@@ -421,9 +534,11 @@ AssetOperation<SceneInstance> ContentCatalog::LoadSceneAsync(std::string sceneNa
 std::optional<std::string> ContentCatalog::ReadLocalAsset(std::string_view key) {
     // Reading the device's catalogues needs no main-thread work, so waiting here cannot deadlock.
     core_->Ready(core_).Wait();
+    const std::string name(key);
     for (const auto& catalog : core_->Snapshot())
-        for (const auto& entry : catalog.entries)
-            if (entry.key == key) return core_->HasBundle(entry) ? ReadWholeFile(core_->BundlePath(entry)) : std::nullopt;
+        if (const auto* positions = catalog->Find(name))
+            for (auto i : *positions)
+                if (const auto& entry = catalog->catalog.entries[i]; entry.key == name) return core_->ReadStoredBundle(entry);
     return std::nullopt;
 }
 

@@ -2,7 +2,8 @@
 
 // The asset catalogue over two folders: the content on the device (catalogues and downloaded
 // bundles under `localRoot`) and a remote content source. Bundles are kept on the device under
-// their SHA-256, and only after their bytes matched the catalogue's digest.
+// their SHA-256, only after their bytes matched the catalogue's digest, and checked again each time
+// they are read. A fetched catalogue replaces the one in use only once all its bundles are here.
 
 #include <filesystem>
 #include <memory>

@@ -38,7 +38,7 @@ Task<std::string> FolderContentSource::ReadAsync(std::string relativePath) {
     co_return bytes;
 }
 
-Task<void> FolderContentSource::StreamAsync(std::string relativePath, std::function<void(std::string_view)> sink) {
+Task<void> FolderContentSource::StreamAsync(std::string relativePath, Sink sink) {
     co_await OnThreadPool();
     auto path = Resolve(relativePath);
     auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
@@ -51,7 +51,7 @@ Task<void> FolderContentSource::StreamAsync(std::string relativePath, std::funct
         auto got = in->gcount();
         if (in->bad()) throw AssetOperationException("Cannot read '" + relativePath + "' from " + root_.string());
         if (got <= 0) break;
-        sink(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        if (!sink(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) break;
         sent += got;
         if (options_.bytesPerSecond > 0) {
             // Wait until the bytes sent so far would have taken their time at the given rate.

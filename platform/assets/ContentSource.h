@@ -20,8 +20,10 @@ public:
 
     // A whole file; faults (AssetOperationException) when it cannot be read.
     virtual Task<std::string> ReadAsync(std::string relativePath) = 0;
-    // A file in pieces, handed to `sink` one after another (not necessarily on one thread).
-    virtual Task<void> StreamAsync(std::string relativePath, std::function<void(std::string_view)> sink) = 0;
+    // A file in pieces, handed to `sink` one after another (not necessarily on one thread). The
+    // sink answers false to stop the stream there: the reader bounds what it takes.
+    using Sink = std::function<bool(std::string_view)>;
+    virtual Task<void> StreamAsync(std::string relativePath, Sink sink) = 0;
     // For messages: the folder or address.
     virtual std::string Describe() const = 0;
 
@@ -43,7 +45,7 @@ public:
     FolderContentSource(std::filesystem::path root, Options options);
 
     Task<std::string> ReadAsync(std::string relativePath) override;
-    Task<void> StreamAsync(std::string relativePath, std::function<void(std::string_view)> sink) override;
+    Task<void> StreamAsync(std::string relativePath, Sink sink) override;
     std::string Describe() const override { return root_.string(); }
 
 private:

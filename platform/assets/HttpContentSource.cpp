@@ -108,7 +108,7 @@ Task<std::string> HttpContentSource::ReadAsync(std::string relativePath) {
     return Described(ReadWork(relativePath), relativePath, Describe());
 }
 
-Task<void> HttpContentSource::StreamAsync(std::string relativePath, std::function<void(std::string_view)> sink) {
+Task<void> HttpContentSource::StreamAsync(std::string relativePath, Sink sink) {
     return Described(StreamWork(relativePath, std::move(sink)), relativePath, Describe());
 }
 
@@ -120,8 +120,9 @@ Task<std::string> HttpContentSource::ReadWork(std::string relativePath) {
 }
 
 // The response body arrives in one piece (platform/net hands it up whole), so the bytes received so
-// far are counted by asking for one range after another.
-Task<void> HttpContentSource::StreamWork(std::string relativePath, std::function<void(std::string_view)> sink) {
+// far are counted by asking for one range after another, until the file ends or the sink has enough
+// (a server may claim an endless file).
+Task<void> HttpContentSource::StreamWork(std::string relativePath, Sink sink) {
     const auto chunk = static_cast<std::int64_t>(options_.chunkSize);
     if (chunk == 0) {
         Task<std::string> read = ReadWork(relativePath);
@@ -152,7 +153,7 @@ Task<void> HttpContentSource::StreamWork(std::string relativePath, std::function
         if (range && range->total >= 0 && range->last >= range->total) range->last = range->total - 1;
         if (!range || range->first != offset || range->last - range->first + 1 != static_cast<std::int64_t>(bytes.size()))
             throw AssetOperationException("the server answered another byte range than the one asked for");
-        sink(bytes);
+        if (!sink(bytes)) co_return;
         offset += static_cast<std::int64_t>(bytes.size());
         if (range->total >= 0 ? offset >= range->total : static_cast<std::int64_t>(bytes.size()) < chunk) co_return;
     }

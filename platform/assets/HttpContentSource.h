@@ -35,7 +35,7 @@ public:
     // Both complete on the thread pool; failures (connection, time-out, an error status) fault with an
     // AssetOperationException naming the file and the reason.
     Task<std::string> ReadAsync(std::string relativePath) override;
-    Task<void> StreamAsync(std::string relativePath, std::function<void(std::string_view)> sink) override;
+    Task<void> StreamAsync(std::string relativePath, Sink sink) override;
     std::string Describe() const override { return base_.ToString(); }
 
 private:
@@ -43,7 +43,7 @@ private:
     // One GET, with "Range: bytes=first-last" when `length` is positive.
     Task<std::shared_ptr<HttpResponseMessage>> GetAsync(std::string relativePath, std::int64_t first, std::int64_t length);
     Task<std::string> ReadWork(std::string relativePath);
-    Task<void> StreamWork(std::string relativePath, std::function<void(std::string_view)> sink);
+    Task<void> StreamWork(std::string relativePath, Sink sink);
 
     Uri base_;
     Options options_;

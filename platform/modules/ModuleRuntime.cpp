@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "assets/AssetCatalog.h"
+#include "assets/DurableFile.h"
 #include "crypto/Bytes.h"
 #include "crypto/Digest.h"
 #include "engine/Application.h"
@@ -68,6 +72,26 @@ private:
     std::string name_;
 };
 
+std::filesystem::path ReleaseRecordPath(const ModuleTrustSettings& settings) {
+    if (!settings.releaseRecord.empty()) return settings.releaseRecord;
+    return std::filesystem::path(engine::Application::persistentDataPath()) / "module_release";
+}
+
+// The highest release loaded from so far; 0 when none was. A damaged record is moved aside (and
+// logged) rather than left to refuse every release.
+std::int64_t ReadHighestRelease(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return 0;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size() && value >= 0) return value;
+    std::error_code moved;
+    std::filesystem::rename(path, path.string() + ".damaged", moved);
+    engine::Debug::LogError("The module release record " + path.string() + " is damaged and was moved aside");
+    return 0;
+}
+
 struct Fd {
     int fd = -1;
     ~Fd() {
@@ -126,6 +150,12 @@ std::size_t ModuleRuntime::MetadataCount() const {
 }
 
 std::optional<std::string> ModuleRuntime::Check(std::string_view name, std::string_view bytes) const {
+    std::int64_t sequence = 0;
+    return CheckAgainstList(name, bytes, sequence);
+}
+
+std::optional<std::string> ModuleRuntime::CheckAgainstList(std::string_view name, std::string_view bytes,
+                                                           std::int64_t& sequence) const {
     ModuleTrustSettings settings = TrustSettings();
     auto publicKey = engine::Application::ReadStreamingAsset(settings.publicKeyAsset);
     if (!publicKey) return "the module signing key '" + settings.publicKeyAsset + "' is missing";
@@ -138,6 +168,11 @@ std::optional<std::string> ModuleRuntime::Check(std::string_view name, std::stri
     } catch (const ModuleTrustError& e) {
         return e.what();
     }
+    const std::int64_t highest = ReadHighestRelease(ReleaseRecordPath(settings));
+    if (list.sequence < highest)
+        return "the signed module list is release " + std::to_string(list.sequence) + ", older than release " +
+               std::to_string(highest) + " already loaded on this device";
+    sequence = list.sequence;
     const ModuleDigest* digest = list.Find(name);
     std::string quoted = std::string(1, '\'').append(name).append("'");
     if (!digest) return quoted + " is not in the signed module list";
@@ -147,7 +182,10 @@ std::optional<std::string> ModuleRuntime::Check(std::string_view name, std::stri
 
 void ModuleRuntime::LoadAssembly(std::string_view name, std::string_view bytes) {
     std::string moduleName(name);
-    if (auto refused = Check(name, bytes)) throw ModuleLoadError("Module " + moduleName + " refused: " + *refused);
+    std::int64_t sequence = 0;
+    if (auto refused = CheckAgainstList(name, bytes, sequence))
+        throw ModuleLoadError("Module " + moduleName + " refused: " + *refused);
+    RecordRelease(sequence);
 
     // The bytes never touch the file system: an anonymous in-memory file is loaded by its fd path.
     Fd file{::memfd_create(moduleName.c_str(), MFD_CLOEXEC)};
@@ -194,6 +232,18 @@ void ModuleRuntime::LoadAssembly(std::string_view name, std::string_view bytes) 
     std::lock_guard lock(mutex_);
     for (auto& m : loaded_)
         if (m->host.get() == host) m->started = true;
+}
+
+void ModuleRuntime::RecordRelease(std::int64_t sequence) {
+    const auto path = ReleaseRecordPath(TrustSettings());
+    std::lock_guard lock(releaseMutex_);
+    if (sequence <= ReadHighestRelease(path)) return;
+    try {
+        WriteFileDurably(path, std::to_string(sequence));
+    } catch (const std::exception& e) {
+        // The release is vouched for; a full disk only costs the replay guard until the next load.
+        engine::Debug::LogError(std::string("Cannot record the module release: ") + e.what());
+    }
 }
 
 std::vector<std::string> ModuleRuntime::LoadedModules() const {

@@ -6,9 +6,11 @@
 //
 // No module runs unchecked: its SHA-256 must match the entry of its name in the signed module
 // list (SignedModuleList.h), read from the device's content through the current asset
-// catalogue, verified with the public key packaged with the app.
+// catalogue, verified with the public key packaged with the app, and of a release no older than
+// the newest one this device has loaded from.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,6 +44,9 @@ struct ModuleTrustSettings {
     std::string publicKeyAsset = "module_signing_key.pem";
     // Catalogue key of the signed module list.
     std::string moduleListKey = "Assets/HotUpdateDlls/Hot/Android/modules.signed.json";
+    // File keeping the highest release sequence of a module list this device has loaded from; a
+    // list of a lower one is refused. Empty: "module_release" in the persistent-data folder.
+    std::string releaseRecord;
 };
 
 class ModuleRuntime {
@@ -74,6 +79,13 @@ public:
     struct Loaded;
 
 private:
+    // As Check; on success `sequence` is the list's release.
+    std::optional<std::string> CheckAgainstList(std::string_view name, std::string_view bytes, std::int64_t& sequence) const;
+    // Raises the device's release record to `sequence` (durably) when it is higher.
+    void RecordRelease(std::int64_t sequence);
+
+    std::mutex releaseMutex_;
+
     mutable std::mutex mutex_;
     ModuleTrustSettings settings_;
     ModuleTypeHook typeHook_;

@@ -3,6 +3,7 @@
 // The list of code modules the app may load, with the SHA-256 of each, signed with Ed25519.
 // Its public key ships with the app; the list travels with the content (format: README.md).
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,10 +34,16 @@ struct ModuleDigest {
 };
 
 struct ModuleList {
+    // Rises with every release, inside the signature, so an older signed list cannot be replayed
+    // once a newer one ran on the device.
+    std::int64_t sequence = 0;
     std::vector<ModuleDigest> modules;
 
     static constexpr auto JsonMembers() {
-        return std::tuple{JsonMember("modules", &ModuleList::modules, JsonPresence::Always)};
+        return std::tuple{
+            JsonMember("sequence", &ModuleList::sequence, JsonPresence::Always),
+            JsonMember("modules", &ModuleList::modules, JsonPresence::Always),
+        };
     }
 
     const ModuleDigest* Find(std::string_view name) const;

@@ -27,6 +27,12 @@ HotUpdateLoad::HotUpdateLoad()
                    std::string(kModuleFolder) + "Kestrel.ServerClientCommon.dll.bytes",
                    std::string(kModuleFolder) + "Kestrel.GameMain.dll.bytes"} {}
 
+void HotUpdateLoad::LogDownloadFailed(const std::string& message) {
+    std::string line = "下载失败 message : " + message;
+    engine::Debug::LogError(line);
+    logList.push_back(std::move(line));
+}
+
 void HotUpdateLoad::LogOnScreen(std::string line) {
     engine::Debug::Log(line);
     logList.push_back(std::move(line));
@@ -101,10 +107,12 @@ void HotUpdateLoad::OnDownloadSizeKnown(const platform::AssetOperation<std::int6
     }
     engine::Ref<HotUpdateLoad> self(this);
     downloadHandle = AssetCatalog::Current()->DownloadDependenciesAsync(keys, platform::MergeMode::Union, false);
-    downloadHandle->Completed([self](const auto&) {
+    downloadHandle->Completed([self](const auto& download) {
         if (!self) return;
         self->catalogDownloadDone = true;
         self->LogOnScreen("下载完成");
+        // The boot goes on whatever the outcome, but a failed download is never silent.
+        if (download.Status() != AsyncOperationStatus::Succeeded) self->LogDownloadFailed(download.OperationExceptionMessage());
     });
 }
 
@@ -192,6 +200,10 @@ void HotUpdateLoad::OnAssetLoaded(const platform::AssetOperation<platform::TextA
 }
 
 void HotUpdateLoad::StartGame() {
-    AssetCatalog::Current()->LoadSceneAsync(kGameScene, engine::LoadSceneMode::Single, true, 100);
+    // The loader is gone once the scene opens, so the handler holds nothing of it.
+    AssetCatalog::Current()->LoadSceneAsync(kGameScene, engine::LoadSceneMode::Single, true, 100).Completed([](const auto& load) {
+        if (load.Status() != AsyncOperationStatus::Succeeded)
+            engine::Debug::LogError(std::string("Scene ") + kGameScene + " did not open: " + load.OperationExceptionMessage());
+    });
     startGame = true;
 }

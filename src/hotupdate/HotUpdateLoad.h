@@ -38,6 +38,7 @@ private:
     void StartGame();
 
     void LogCheckFailed(const std::string& message);
+    void LogDownloadFailed(const std::string& message);
     void LogOnScreen(std::string line);
     void LogModuleFailed(const std::string& why);
 

@@ -48,6 +48,15 @@ protected:
         ASSERT_TRUE(loader_);
     }
     void Frames(int n) { engine::Engine::TickFrames(n, kDt); }
+    // Boots with an update of 4096 bytes whose download the test finishes.
+    void BootUntilDownload() {
+        catalog_->checkIds = {"main"};
+        catalog_->locators = {{"main", {"k1"}}};
+        catalog_->downloadSize = 4096;
+        catalog_->holdDownload = true;
+        Boot();
+        for (int i = 0; i < 10 && catalog_->Count("Download") == 0; ++i) Frames(1);
+    }
     // Frames until the loader asked for "Login" (at most `limit`).
     void FramesUntilLogin(int limit = 20) {
         for (int i = 0; i < limit && !catalog_->Find("LoadScene", "Login"); ++i) Frames(1);
@@ -121,12 +130,7 @@ TEST_F(HotUpdateLoadTest, AnUpdateNeedingNoBytesSkipsTheDownload) {
 }
 
 TEST_F(HotUpdateLoadTest, ALongDownloadReportsProgressAboutOnceASecond) {
-    catalog_->checkIds = {"main"};
-    catalog_->locators = {{"main", {"k1"}}};
-    catalog_->downloadSize = 4096;
-    catalog_->holdDownload = true;
-    Boot();
-    for (int i = 0; i < 10 && catalog_->Count("Download") == 0; ++i) Frames(1);
+    BootUntilDownload();
     ASSERT_EQ(catalog_->Count("Download"), 1);
     EXPECT_FALSE(catalog_->Find("Download")->autoRelease);
     const int started = FrameOf("Download");
@@ -148,6 +152,34 @@ TEST_F(HotUpdateLoadTest, ALongDownloadReportsProgressAboutOnceASecond) {
     ASSERT_NE(done, screen.end());
     EXPECT_EQ(*(done + 1), "加载 Aot : Kestrel.Core.dll");
     EXPECT_EQ(FrameOf("LoadAssets"), started + 20);  // the download completed 2.5 s (20 frames) in
+}
+
+TEST_F(HotUpdateLoadTest, AFailedDownloadSaysWhyAndTheBootGoesOn) {
+    BootUntilDownload();
+    ASSERT_EQ(catalog_->Count("Download"), 1);
+    catalog_->download.Fail("Bundle 'k1.bundle' is larger than its catalogue size of 4096 bytes");
+    FramesUntilLogin();
+
+    auto screen = Screen();
+    auto done = std::find(screen.begin(), screen.end(), "下载完成");
+    ASSERT_NE(done, screen.end());
+    const std::string failed = "下载失败 message : Bundle 'k1.bundle' is larger than its catalogue size of 4096 bytes";
+    EXPECT_EQ(*(done + 1), failed);
+    EXPECT_EQ(log_.Messages(engine::LogType::Error), std::vector<std::string>{failed});
+    EXPECT_TRUE(catalog_->Find("LoadScene", "Login"));
+}
+
+TEST_F(HotUpdateLoadTest, ALoginSceneThatDoesNotOpenIsAnError) {
+    catalog_->assets[kMain].second = plain_;  // a main module that registers no "Login"
+    catalog_->local[trust_.ListKey()] = trust_.SignedList(
+        {{"Kestrel.Gameplay.dll", plain_}, {"Kestrel.ServerClientCommon.dll", plain_}, {"Kestrel.GameMain.dll", plain_}});
+    Boot();
+    FramesUntilLogin();
+    Frames(2);
+
+    EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), BootScene::kName);
+    EXPECT_EQ(log_.Messages(engine::LogType::Error),
+              std::vector<std::string>{"Scene Login did not open: Scene 'Login' is not in the build"});
 }
 
 TEST_F(HotUpdateLoadTest, LinesArrivingTogetherAreShownOneAFrame) {

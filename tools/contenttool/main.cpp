@@ -4,13 +4,20 @@
 //   contenttool public-key PRIVATE.pem PUBLIC.pem
 //   contenttool filler OUT BYTES
 //   contenttool publish --out DIR --id ID --version V [--entry KEY=FILE[@LABEL[,LABEL]]]...
-//                       [--module KEY=FILE]... [--signing-key PRIVATE.pem]
+//                       [--module KEY=FILE]... [--signing-key PRIVATE.pem --sequence N]
 //
 // publish writes DIR/catalogs/ID.json and DIR/bundles/*; with --module entries it also signs the
-// list of those modules and publishes it at the runtime's module-list key.
+// list of those modules as release N and publishes it at the runtime's module-list key. Devices
+// refuse a list of a lower release than one they loaded from, so N must rise with every release.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -45,6 +52,34 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// A private key is the owner's alone from its first byte, and never written over an existing file.
+void WritePrivateFile(const fs::path& path, std::string_view bytes) {
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
+    bool ok = true;
+    while (ok && !bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(path.c_str());
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+std::int64_t ParseSequence(const std::string& text) {
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+        throw UsageError("--sequence needs a whole number of 0 or more, got '" + text + "'");
+    return value;
 }
 
 struct Item {
@@ -90,6 +125,7 @@ std::string BundleName(const std::string& key, std::set<std::string>& used) {
 
 int Publish(const std::vector<std::string>& args) {
     std::optional<fs::path> out, signingKey;
+    std::optional<std::int64_t> sequence;
     std::string id, version;
     std::vector<Item> entries, modules;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -104,11 +140,17 @@ int Publish(const std::vector<std::string>& args) {
         else if (a == "--entry") entries.push_back(ParseItem(value(), true));
         else if (a == "--module") modules.push_back(ParseItem(value(), false));
         else if (a == "--signing-key") signingKey = value();
+        else if (a == "--sequence") sequence = ParseSequence(value());
         else throw UsageError("unknown option " + a);
     }
     if (!out || id.empty() || version.empty()) throw UsageError("publish needs --out, --id and --version");
     if (!platform::IsSafeFileName(id)) throw UsageError("bad catalogue id '" + id + "'");
-    if (!modules.empty() && !signingKey) throw UsageError("--module needs --signing-key");
+    if (!modules.empty() && (!signingKey || !sequence)) throw UsageError("--module needs --signing-key and --sequence");
+    // The signed list names modules by asset name: two of one name would leave one unchecked.
+    std::set<std::string> moduleNames;
+    for (const auto& m : modules)
+        if (!moduleNames.insert(platform::AssetNameOfKey(m.key)).second)
+            throw UsageError("two modules are named '" + platform::AssetNameOfKey(m.key) + "'");
 
     platform::Catalog catalog{id, version, {}};
     std::set<std::string> used;
@@ -119,6 +161,7 @@ int Publish(const std::vector<std::string>& args) {
     };
 
     platform::ModuleList list;
+    list.sequence = sequence.value_or(0);
     for (const auto& m : modules) {
         std::string bytes = ReadFile(m.file);
         list.modules.push_back({platform::AssetNameOfKey(m.key),
@@ -156,8 +199,7 @@ int Run(const std::vector<std::string>& args) {
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (command == "keygen" && rest.size() == 2) {
         auto keys = platform::SignedModuleList::GenerateKeyPair();
-        WriteFile(rest[0], keys.privateKeyPem);
-        fs::permissions(rest[0], fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+        WritePrivateFile(rest[0], keys.privateKeyPem);
         WriteFile(rest[1], keys.publicKeyPem);
         return 0;
     }
@@ -185,7 +227,7 @@ int main(int argc, char** argv) {
                      "       contenttool public-key PRIVATE.pem PUBLIC.pem\n"
                      "       contenttool filler OUT BYTES\n"
                      "       contenttool publish --out DIR --id ID --version V [--entry KEY=FILE[@LABEL,...]]...\n"
-                     "                           [--module KEY=FILE]... [--signing-key PRIVATE.pem]\n",
+                     "                           [--module KEY=FILE]... [--signing-key PRIVATE.pem --sequence N]\n",
                      e.what());
         return 2;
     } catch (const std::exception& e) {

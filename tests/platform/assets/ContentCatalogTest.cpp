@@ -32,6 +32,11 @@ protected:
             device_.path(), std::make_shared<FolderContentSource>(remote_.path(), options), {"main"}});
     }
 
+    // The next start of the app without a network.
+    std::shared_ptr<ContentCatalog> MakeOffline() {
+        return std::make_shared<ContentCatalog>(ContentCatalogSettings{device_.path(), nullptr, {"main"}});
+    }
+
     std::vector<std::string> All(ContentCatalog& catalog) {
         auto update = Wait(catalog.UpdateCatalogs({"main"}, false));
         EXPECT_EQ(update.Status(), AsyncOperationStatus::Succeeded) << update.OperationExceptionMessage();
@@ -144,6 +149,96 @@ TEST_F(ContentCatalogTest, ABundleThatDoesNotMatchItsDigestIsRefused) {
     auto b = Wait(catalog->LoadAssetAsync("Assets/Dlls/B.dll.bytes"));
     ASSERT_EQ(b.Status(), AsyncOperationStatus::Succeeded) << b.OperationExceptionMessage();
     EXPECT_EQ(b.Result()->bytes(), assets_[1].bytes);
+}
+
+TEST_F(ContentCatalogTest, ADamagedBundleOnTheDeviceIsRemovedAndFetchedAgain) {
+    Publish("1", assets_);
+    auto catalog = Make();
+    auto keys = All(*catalog);
+    Wait(catalog->DownloadDependenciesAsync(keys, MergeMode::Union, false));
+    auto stored = [&](const Asset& a) { return device_.path() / "bundles" / CatalogEntry::For(a.key, {}, "b", a.bytes).sha256; };
+
+    // Cut short by a power cut: the size query sees it missing, a load fetches it again.
+    fs::resize_file(stored(assets_[0]), 100);
+    EXPECT_EQ(Wait(Make()->GetDownloadSizeAsync(keys)).Result(), 3000);
+    auto reloaded = Wait(Make()->LoadAssetAsync(assets_[0].key));
+    ASSERT_EQ(reloaded.Status(), AsyncOperationStatus::Succeeded) << reloaded.OperationExceptionMessage();
+    EXPECT_EQ(reloaded.Result()->bytes(), assets_[0].bytes);
+    EXPECT_EQ(fixtures::ReadFileBytes(stored(assets_[0])), assets_[0].bytes);
+
+    // Same size, other bytes: only the digest tells. Read at once it is gone; offline it cannot come back.
+    fixtures::WriteFileBytes(stored(assets_[1]), std::string(2000, 'x'));
+    EXPECT_EQ(Make()->ReadLocalAsset(assets_[1].key), std::nullopt);
+    EXPECT_FALSE(fs::exists(stored(assets_[1])));
+    auto offline = Wait(MakeOffline()->LoadAssetAsync(assets_[1].key));
+    EXPECT_EQ(offline.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(offline.OperationExceptionMessage().find("No remote content source"), std::string::npos)
+        << offline.OperationExceptionMessage();
+    auto online = Wait(Make()->LoadAssetsAsync("Aot", nullptr));
+    EXPECT_EQ(online.Status(), AsyncOperationStatus::Succeeded);
+    EXPECT_EQ(Make()->ReadLocalAsset(assets_[1].key), std::nullopt);  // not loaded yet
+    EXPECT_EQ(Wait(Make()->LoadAssetAsync(assets_[1].key)).Result()->bytes(), assets_[1].bytes);
+}
+
+TEST_F(ContentCatalogTest, AnUpdateCutShortKeepsThePreviousVersionUntilItIsFinished) {
+    Publish("1", assets_);
+    auto first = Make();
+    Wait(first->DownloadDependenciesAsync(All(*first), MergeMode::Union, false));
+
+    auto changed = assets_;
+    changed[1].bytes = std::string(2500, 'B');
+    changed[2].bytes = "metadata one, second release";
+    Publish("2", changed);
+    fs::remove(remote_.path() / "bundles" / "b1-2.bundle");  // the download breaks off there
+    auto second = Make();
+    auto keys = All(*second);
+    auto broken = Wait(second->DownloadDependenciesAsync(keys, MergeMode::Union, false));
+    ASSERT_EQ(broken.Status(), AsyncOperationStatus::Failed);
+
+    // Offline, the device still has the whole first release.
+    auto offline = MakeOffline();
+    EXPECT_EQ(Wait(offline->LoadAssetAsync(assets_[1].key)).Result()->bytes(), assets_[1].bytes);
+    auto aot = Wait(offline->LoadAssetsAsync("Aot", nullptr));
+    ASSERT_EQ(aot.Status(), AsyncOperationStatus::Succeeded) << aot.OperationExceptionMessage();
+    EXPECT_EQ(aot.Result().front()->bytes(), assets_[2].bytes);
+
+    // Online again, the check reports the update once more and the download finishes it.
+    Publish("2", changed);
+    auto third = Make();
+    EXPECT_EQ(Wait(third->CheckForCatalogUpdates(false)).Result(), std::vector<std::string>{"main"});
+    keys = All(*third);
+    EXPECT_EQ(Wait(third->GetDownloadSizeAsync(keys)).Result(), 2500 + 28);
+    EXPECT_EQ(third->ReadLocalAsset(assets_[1].key), assets_[1].bytes);  // still the first release
+    auto finished = Wait(third->DownloadDependenciesAsync(keys, MergeMode::Union, false));
+    ASSERT_EQ(finished.Status(), AsyncOperationStatus::Succeeded) << finished.OperationExceptionMessage();
+    EXPECT_EQ(third->ReadLocalAsset(assets_[1].key), changed[1].bytes);
+    EXPECT_EQ(MakeOffline()->ReadLocalAsset(assets_[2].key), changed[2].bytes);
+    EXPECT_TRUE(Wait(Make()->CheckForCatalogUpdates(false)).Result().empty());
+}
+
+TEST_F(ContentCatalogTest, SizesThatAddUpPastAnInt64AreRefused) {
+    auto entry = [&](const std::string& key, const std::string& size) {
+        return R"({"key":")" + key + R"(","bundle":"b","size":)" + size + R"(,"sha256":")" + std::string(64, key[0]) + R"("})";
+    };
+    auto catalog = [&](const std::string& id, const std::string& entries) {
+        return R"({"id":")" + id + R"(","version":"1","entries":[)" + entries + "]}";
+    };
+    const std::string max = "9223372036854775807";
+    try {
+        Catalog::Parse(catalog("main", entry("a", max) + "," + entry("b", "1")));
+        ADD_FAILURE() << "parsed";
+    } catch (const AssetOperationException& e) {
+        EXPECT_NE(std::string(e.what()).find("sizes add up to more than"), std::string::npos) << e.what();
+    }
+
+    // Each catalogue alone is fine; a key list over both is not.
+    fixtures::WriteFileBytes(remote_.path() / "catalogs" / "main.json", catalog("main", entry("a", max)));
+    fixtures::WriteFileBytes(remote_.path() / "catalogs" / "extra.json", catalog("extra", entry("b", max)));
+    ContentCatalog two(ContentCatalogSettings{device_.path(), std::make_shared<FolderContentSource>(remote_.path()), {"main", "extra"}});
+    ASSERT_EQ(Wait(two.UpdateCatalogs({"main", "extra"}, false)).Status(), AsyncOperationStatus::Succeeded);
+    for (auto op : {Wait(two.GetDownloadSizeAsync({"a", "b"})).OperationExceptionMessage(),
+                    Wait(two.DownloadDependenciesAsync({"a", "b"}, MergeMode::Union, false)).OperationExceptionMessage()})
+        EXPECT_NE(op.find("adds up to more than"), std::string::npos) << op;
 }
 
 TEST_F(ContentCatalogTest, FailuresCarryTheirReason) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 
@@ -11,6 +13,7 @@
 #include "platform/net/TestServer.h"
 #include "task/VirtualClock.h"
 
+namespace fs = std::filesystem;
 using namespace platform;
 using content_test::Asset;
 using content_test::PumpUntil;
@@ -155,10 +158,54 @@ TEST_F(HttpContentSourceTest, StreamsFilesOfEverySizeWhole) {
 
         HttpContentSource source(server_.Url(c.folder) + "/", {.chunkSize = c.chunk});
         std::string received;
-        source.StreamAsync("bundles/" + name, [&](std::string_view piece) { received += piece; }).Get();
+        source.StreamAsync("bundles/" + name, [&](std::string_view piece) {
+            received += piece;
+            return true;
+        }).Get();
         EXPECT_EQ(received, bytes);
         EXPECT_EQ(server_.Seen(name).size(), c.requests);
         EXPECT_EQ(source.ReadAsync("bundles/" + name).Get(), bytes);
+    }
+}
+
+// A server that answers every range in full and never lets the file end: the catalogue's size stops it.
+TEST_F(HttpContentSourceTest, ADownloadStopsAtTheCatalogueSize) {
+    content_test::Publish(remote_.path(), "1", {{"A.bytes", {}, std::string(3000, 'a')}});
+    const std::string catalogue = fixtures::ReadFileBytes(remote_.path() / "catalogs" / "main.json");
+    for (std::string total : {"*", "1000000000000"}) {
+        SCOPED_TRACE("total " + total);
+        std::atomic<int> ranges{0};
+        TestServer<> endless;
+        endless->Get("/catalogs/main.json", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(catalogue, "application/json");
+        });
+        endless->Get("/bundles/b0-1.bundle", [&](const httplib::Request& req, httplib::Response& res) {
+            ++ranges;
+            auto [first, last] = req.ranges.at(0);
+            res.status = 206;
+            res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + total);
+            // Chunked, so the server library leaves the range as it stands.
+            auto body = std::make_shared<std::string>(static_cast<std::size_t>(last - first + 1), 'a');
+            res.set_chunked_content_provider("application/octet-stream", [body](std::size_t, httplib::DataSink& sink) {
+                sink.write(body->data(), body->size());
+                sink.done();
+                return true;
+            });
+        });
+        const int port = endless.Start();
+        fixtures::TempDir device;
+        ContentCatalog catalog(ContentCatalogSettings{
+            device.path(),
+            std::make_shared<HttpContentSource>("http://127.0.0.1:" + std::to_string(port), HttpContentSource::Options{.chunkSize = 1000}),
+            {"main"}});
+        Wait(catalog.UpdateCatalogs({"main"}, false));
+        auto download = Wait(catalog.DownloadDependenciesAsync({"A.bytes"}, MergeMode::Union, false));
+        EXPECT_EQ(download.Status(), AsyncOperationStatus::Failed);
+        EXPECT_NE(download.OperationExceptionMessage().find("Bundle 'b0-1.bundle' is larger than its catalogue size of 3000 bytes"),
+                  std::string::npos)
+            << download.OperationExceptionMessage();
+        EXPECT_EQ(ranges.load(), 4);
+        EXPECT_FALSE(fs::exists(device.path() / "bundles") && !fs::is_empty(device.path() / "bundles"));
     }
 }
 

@@ -24,14 +24,23 @@ protected:
     void SetUp() override {
         catalog_ = std::make_shared<fixtures::ScriptedCatalog>();
         platform::AssetCatalog::SetCurrent(catalog_);
+        saved_ = ModuleRuntime::Instance().TrustSettings();
+        auto settings = saved_;
+        settings.releaseRecord = (release_.path() / "record").string();
+        ModuleRuntime::Instance().SetTrustSettings(settings);
     }
-    void TearDown() override { platform::AssetCatalog::SetCurrent(nullptr); }
+    void TearDown() override {
+        ModuleRuntime::Instance().SetTrustSettings(saved_);
+        platform::AssetCatalog::SetCurrent(nullptr);
+    }
 
     void Trust(const std::map<std::string, std::string>& modules) { catalog_->local[trust_.ListKey()] = trust_.SignedList(modules); }
 
     engine::EngineResetScope engine_;
     fixtures::TrustedModules trust_;
     std::shared_ptr<fixtures::ScriptedCatalog> catalog_;
+    fixtures::TempDir release_;
+    platform::ModuleTrustSettings saved_;
 };
 
 TEST(SignedModuleListTest, VerifiesOnlyTheSignedTextWithItsKey) {
@@ -112,6 +121,12 @@ TEST_F(ModuleRuntimeTest, RefusesModulesTheSignedListDoesNotVouchFor) {
                  fixtures::TrustedModules::SignedList({{"A.dll", bytes}}, SignedModuleList::GenerateKeyPair());
          },
          "A.dll", bytes, "signature does not verify"},
+        {"an older release replayed",
+         [&] {
+             fixtures::WriteFileBytes(release_.path() / "record", "7");
+             catalog_->local[trust_.ListKey()] = trust_.SignedList({{"A.dll", bytes}}, 6);
+         },
+         "A.dll", bytes, "the signed module list is release 6, older than release 7 already loaded on this device"},
         // Last: the app's packaged key is gone, so nothing can vouch for any list.
         {"no signing key",
          [&] {
@@ -136,6 +151,32 @@ TEST_F(ModuleRuntimeTest, RefusesModulesTheSignedListDoesNotVouchFor) {
         EXPECT_FALSE(log.Contains("started"));
     }
     EXPECT_EQ(runtime.LoadedModules().size(), before);
+}
+
+TEST_F(ModuleRuntimeTest, TheDeviceKeepsTheNewestReleaseItLoadedFrom) {
+    std::string bytes = fixtures::ReadFileBytes(FIXTURE_PLAIN);
+    auto& runtime = ModuleRuntime::Instance();
+    const auto record = release_.path() / "record";
+    auto load = [&](std::int64_t sequence) {
+        catalog_->local[trust_.ListKey()] = trust_.SignedList({{"A.dll", bytes}}, sequence);
+        runtime.LoadAssembly("A.dll", bytes);
+    };
+
+    load(3);
+    EXPECT_EQ(fixtures::ReadFileBytes(record), "3");
+    load(3);  // the same release, next start
+    load(5);
+    EXPECT_EQ(fixtures::ReadFileBytes(record), "5");
+    EXPECT_THROW(load(4), ModuleLoadError);
+    EXPECT_EQ(fixtures::ReadFileBytes(record), "5");
+
+    // A damaged record is moved aside and logged, not left to refuse every release.
+    fixtures::WriteFileBytes(record, "5x");
+    engine::LogCapture log;
+    load(1);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "is damaged and was moved aside"));
+    EXPECT_EQ(fixtures::ReadFileBytes(record), "1");
+    EXPECT_EQ(fixtures::ReadFileBytes(record.string() + ".damaged"), "5x");
 }
 
 TEST_F(ModuleRuntimeTest, ReportsModulesThatDoNotStart) {
