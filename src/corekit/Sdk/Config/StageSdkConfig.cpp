@@ -1,4 +1,5 @@
 #include "corekit/Sdk/Config/StageSdkConfig.h"
+#include "corekit/Sdk/Config/StageSdkConfigForTests.h"
 
 #include <exception>
 #include <filesystem>
@@ -79,5 +80,15 @@ void StageSdkConfig::CacheConfigBeforeBuild() {
     for (const auto& [type, config] : fresh) file.insert(std::string(*platform::EnumName(type)), *config);
     Util::JsonUtil::SaveJson(file, CacheFile());
 }
+
+namespace test_support {
+
+void ForgetStageSdkConfigCache() {
+    Held& held = State();
+    std::lock_guard lock(held.mutex);
+    held.cache.clear();
+}
+
+}  // namespace test_support
 
 }  // namespace CoreKit::Config
