@@ -1,5 +1,6 @@
 #include "buildtool/ConfigWriter.h"
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -7,8 +8,10 @@
 #include <system_error>
 
 #include "corekit/Sdk/Config/CoreKitSettings.h"
+#include "corekit/Sdk/Config/SaveConfig.h"
 #include "corekit/Utils/CommonUtils/EncryptHandler.h"
 #include "corekit/Utils/CommonUtils/JsonUtil.h"
+#include "text/Utf16.h"
 
 namespace BuildTool {
 
@@ -18,10 +21,24 @@ using CoreKit::Config::CoreKitSettings;
 using CoreKit::Util::EncryptHandler;
 using CoreKit::Util::JsonUtil;
 
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out << text;
-    if (!out) throw std::filesystem::filesystem_error("cannot write", path, std::error_code(errno ? errno : EIO, std::generic_category()));
+// Member names whose values are service credentials.
+constexpr std::array<std::string_view, 4> kCredentialKeys = {"accountID", "accessKeySecret", "accessKeyId", "fb_app_secret"};
+
+bool IsCredential(std::string_view key) {
+    for (const auto credential : kCredentialKeys)
+        if (platform::EqualsIgnoreCase(key, credential)) return true;
+    return false;
+}
+
+void Mask(platform::JsonValue& value) {
+    if (value.is_object()) {
+        for (auto& [key, member] : value.items()) {
+            if (IsCredential(key) && !member.is_null()) member = "***";
+            else Mask(member);
+        }
+    } else if (value.is_array()) {
+        for (auto& element : value) Mask(element);
+    }
 }
 
 std::string ReadText(const std::string& path) {
@@ -32,20 +49,12 @@ std::string ReadText(const std::string& path) {
 
 }  // namespace
 
-std::string ConfigWriter::EncryptConfig(const CoreKit::Config::GameConfig& config) {
-    return EncryptHandler::Encrypt(JsonUtil::ToJson(config), CoreKitSettings::Current().ConfigKeyText());
-}
-
-std::string ConfigWriter::EncryptConfig(const CoreKit::Config::ProjectConfig& config) {
-    return EncryptHandler::Encrypt(JsonUtil::ToJson(config), CoreKitSettings::Current().projectKeyText);
-}
-
 void ConfigWriter::SaveConfig(const CoreKit::Config::GameConfig& config, const std::string& filePath) {
-    WriteText(filePath, EncryptConfig(config));
+    CoreKit::Config::SaveConfig(config, filePath);
 }
 
 void ConfigWriter::SaveProjectConfig(const CoreKit::Config::ProjectConfig& config, const std::string& filePath) {
-    WriteText(filePath, EncryptConfig(config));
+    CoreKit::Config::WriteEncryptedConfig(JsonUtil::ToJson(config), filePath, CoreKitSettings::Current().projectKeyText);
 }
 
 CoreKit::Config::GameConfig ConfigWriter::ParseGameConfig(std::string_view json) {
@@ -62,6 +71,20 @@ std::string ConfigWriter::DecryptGameConfigFile(const std::string& filePath) {
 
 std::string ConfigWriter::DecryptProjectConfigFile(const std::string& filePath) {
     return EncryptHandler::Decrypt(ReadText(filePath), CoreKitSettings::Current().projectKeyText);
+}
+
+CoreKit::Config::GameConfig ConfigWriter::LoadGameConfig(const std::string& filePath) {
+    const std::string text = ReadText(filePath);
+    // Base64 never starts with "{": anything else is the encrypted form.
+    const auto start = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    if (start != std::string::npos && text[start] == '{') return ParseGameConfig(text);
+    return ParseGameConfig(EncryptHandler::Decrypt(text, CoreKitSettings::Current().ConfigKeyText()));
+}
+
+std::string ConfigWriter::MaskCredentials(std::string_view json) {
+    platform::JsonValue document = platform::ParseJsonDocument(json);
+    Mask(document);
+    return platform::DumpJson(document, 2);
 }
 
 }  // namespace BuildTool

@@ -1,8 +1,7 @@
 #pragma once
 
-// Writes the configuration files packaged with the app exactly as the app reads them: indented
-// JSON, DES-encrypted with the kit's IV and the file's key text, as Base64 text. The key texts
-// and IV are the core kit's settings (CoreKitSettings), so app and tool always agree.
+// The build tool's side of the configuration files packaged with the app. Writing goes through
+// the core kit's own writer (SaveConfig), so app and tool always agree on form, keys and IV.
 
 #include <string>
 #include <string_view>
@@ -14,12 +13,7 @@ namespace BuildTool {
 
 class ConfigWriter {
 public:
-    // The encrypted text of a configuration: GameConfig under the key text of
-    // "distroConfig.bytes", ProjectConfig under that of "project.bytes".
-    static std::string EncryptConfig(const CoreKit::Config::GameConfig& config);
-    static std::string EncryptConfig(const CoreKit::Config::ProjectConfig& config);
-
-    // Writes "distroConfig.bytes" / "project.bytes" at `filePath`, replacing it. Throws
+    // Writes "distroConfig.bytes" / "project.bytes" at `filePath`, replacing it whole. Throws
     // std::filesystem::filesystem_error when the file cannot be written.
     static void SaveConfig(const CoreKit::Config::GameConfig& config, const std::string& filePath);
     static void SaveProjectConfig(const CoreKit::Config::ProjectConfig& config, const std::string& filePath);
@@ -33,6 +27,13 @@ public:
     // key or damaged file).
     static std::string DecryptGameConfigFile(const std::string& filePath);
     static std::string DecryptProjectConfigFile(const std::string& filePath);
+
+    // A configuration from either form: its JSON text or the encrypted "distroConfig.bytes".
+    static CoreKit::Config::GameConfig LoadGameConfig(const std::string& filePath);
+
+    // The JSON text with the value of every service credential member replaced by "***", at any
+    // depth: what the tool shows of a configuration.
+    static std::string MaskCredentials(std::string_view json);
 };
 
 }  // namespace BuildTool

@@ -24,6 +24,11 @@ struct AndroidAgentInfo {
     AndroidAgentType androidAgent = AndroidAgentType::None;
     std::optional<std::string> version;
 
+    // "com.tandelle.sdk.agent:" + the kind's member name in lower case; empty text for None.
+    std::string GetAndroidPackageName() const;
+    // The package name, ":" and version; empty text when there is no package.
+    std::string packageNameWithVersion() const;
+
     static constexpr auto JsonMembers() {
         using platform::JsonMember;
         return std::tuple{JsonMember("androidAgent", &AndroidAgentInfo::androidAgent, platform::JsonEnumByName{}),

@@ -89,6 +89,15 @@ public:
 
     void Trim() override;
 
+    // Build-tool operations. The Java agent bundles (package:version) of the account, pay, ad
+    // and special agents, in that order, without the agents that link no Java agent.
+    std::vector<std::string> GetSdkWrapperBundles() const;
+    // Each bundle's text before its first ":".
+    std::vector<std::string> GetSdkWrapperNames() const;
+    // A copy of the channel settings alone. Lists and maps are copied too, so editing the copy
+    // leaves this configuration as it was.
+    SdkConfig CreateSdkConfig() const;
+
     static constexpr auto JsonMembers() {
         using platform::JsonMember;
         using B = SdkConfigBuild;

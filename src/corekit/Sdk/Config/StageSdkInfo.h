@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "corekit/Sdk/Config/AgentTypes.h"
 #include "json/JsonFields.h"
@@ -13,6 +14,16 @@ namespace CoreKit::Config {
 struct StageSdkInfo {
     StageSdkType sdkType = StageSdkType::None;
     std::optional<std::string> version;
+
+    // "com.tandelle.sdk.wrapper." + the member name in lower case.
+    static std::string GetStagePackageName(StageSdkType sdkType);
+    std::string StagePackageName() const;
+    // The package name, then "@" and version unless the version is empty or white space.
+    std::string StagePackageNameWithVersion() const;
+    // No package of this system brings Android dependencies of its own.
+    std::vector<std::string> GetAndroidDependencies() const;
+    StageSdkInfo Clone() const;
+    bool operator==(const StageSdkInfo&) const = default;
 
     static constexpr auto JsonMembers() {
         using platform::JsonMember;
