@@ -11,7 +11,8 @@
 #include <unordered_set>
 
 #include "assets/Catalog.h"
-#include "assets/DurableFile.h"
+#include "files/DurableFile.h"
+#include "files/StoredFile.h"
 #include "crypto/Bytes.h"
 #include "crypto/Digest.h"
 #include "engine/Application.h"
@@ -178,7 +179,7 @@ struct ContentCatalog::Core {
 
     void Stage(const std::string& id, const CatalogPtr& catalog, std::string_view text) {
         std::lock_guard files(filesMutex);
-        WriteFileDurably(StagedPath(id), text);
+        ReplaceFile(StagedPath(id), text);
         std::lock_guard lock(mutex);
         staged[id] = catalog;
     }

@@ -12,7 +12,8 @@
 #include <utility>
 
 #include "assets/AssetCatalog.h"
-#include "assets/DurableFile.h"
+#include "files/DurableFile.h"
+#include "files/StoredFile.h"
 #include "crypto/Bytes.h"
 #include "crypto/Digest.h"
 #include "engine/Application.h"
@@ -239,7 +240,7 @@ void ModuleRuntime::RecordRelease(std::int64_t sequence) {
     std::lock_guard lock(releaseMutex_);
     if (sequence <= ReadHighestRelease(path)) return;
     try {
-        WriteFileDurably(path, std::to_string(sequence));
+        ReplaceFile(path, std::to_string(sequence));
     } catch (const std::exception& e) {
         // The release is vouched for; a full disk only costs the replay guard until the next load.
         engine::Debug::LogError(std::string("Cannot record the module release: ") + e.what());

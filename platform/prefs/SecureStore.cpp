@@ -16,7 +16,7 @@
 
 #include "engine/Application.h"
 #include "engine/Debug.h"
-#include "prefs/StoredFile.h"
+#include "files/StoredFile.h"
 
 namespace platform {
 

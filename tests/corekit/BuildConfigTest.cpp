@@ -206,10 +206,10 @@ TEST_F(BuildConfig, SaveConfigOutputLoadsThroughTheManager) {
               std::vector<std::string>{"com.tandelle.sdk.agent:googleplaypay:1.2"});
     // No temporary file is left beside it.
     for (const auto& entry : std::filesystem::directory_iterator(TestFolders().streaming))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".distroConfig.bytes")) << entry.path();
+        EXPECT_FALSE(entry.path().filename().string().starts_with("distroConfig.bytes.tmp")) << entry.path();
 
-    // A file that cannot be written is an error, never a quiet success.
-    EXPECT_THROW(SaveConfig(fixture, TestFolders().streaming + "/missing/distroConfig.bytes"), std::filesystem::filesystem_error);
+    // A file that cannot be written (its folder is a file) is an error, never a quiet success.
+    EXPECT_THROW(SaveConfig(fixture, path + "/distroConfig.bytes"), std::filesystem::filesystem_error);
 }
 
 TEST_F(BuildConfig, StageSdkConfigBuildCache) {

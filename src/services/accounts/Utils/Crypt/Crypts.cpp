@@ -9,6 +9,7 @@
 #include <string>
 
 #include "corekit/Utils/CommonUtils/EncryptHandler.h"
+#include "corekit/Utils/CommonUtils/XorCrypt.h"
 #include "crypto/Base64.h"
 #include "crypto/Cipher.h"
 #include "services/accounts/Utils/Crypt/ICrypt.h"
@@ -143,14 +144,7 @@ XORCrypt& XORCrypt::Instance() {
 }
 
 std::string XORCrypt::Encrypt(std::string_view content, std::string_view password, std::string_view) {
-    const std::u16string key = platform::ToUtf16(password);
-    if (key.empty() && !content.empty()) throw std::invalid_argument("XORCrypt: the key is empty");
-    std::string bytes(content);
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>((static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) ^ key[i % key.size()] ^
-                                      ((i % 15) * (i % 5))) & 0xFF);
-    // Bytes that no longer form UTF-8 come back as replacement characters.
-    return platform::FromUtf16(platform::ToUtf16(bytes));
+    return CoreKit::Util::XorCrypt::Encrypt(content, password);
 }
 
 std::string XORCrypt::Decrypt(std::string_view content, std::string_view password, std::string_view password2) {

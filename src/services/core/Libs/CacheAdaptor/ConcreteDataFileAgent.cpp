@@ -11,7 +11,7 @@
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "prefs/PrefsStore.h"
-#include "prefs/StoredFile.h"
+#include "files/StoredFile.h"
 
 namespace Tandelle::Services::Core::Libs {
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // Files that must survive a power cut whole: written beside the target, flushed to the disk,
-// renamed over it, and the folder flushed so the rename itself is kept.
+// renamed over it, and the folder flushed so the rename itself is kept. For a file written
+// from one buffer, ReplaceFile (files/StoredFile.h) does it in one call.
 
 #include <cstddef>
 #include <filesystem>
@@ -28,11 +29,7 @@ private:
     int fd_ = -1;
 };
 
-// The whole of `bytes` at `path`, durably.
-void WriteFileDurably(const std::filesystem::path& path, std::string_view bytes);
 // Renames `from` over `to` and flushes the folder of `to`.
 void RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to);
-// Flushes a folder's entries (a rename or a removal in it).
-void SyncFolder(const std::filesystem::path& folder);
 
 }  // namespace platform

@@ -1,4 +1,6 @@
-#include "assets/DurableFile.h"
+#include "files/DurableFile.h"
+
+#include "files/StoredFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -43,12 +45,7 @@ DurableFile::~DurableFile() {
 }
 
 void DurableFile::Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail("write", target_, n < 0 ? errno : EIO);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!WriteFully(fd_, bytes.data(), bytes.size())) Fail("write", target_, errno ? errno : EIO);
 }
 
 void DurableFile::Commit() {
@@ -60,24 +57,9 @@ void DurableFile::Commit() {
     temp_.clear();
 }
 
-void WriteFileDurably(const fs::path& path, std::string_view bytes) {
-    DurableFile file(path);
-    file.Write(bytes);
-    file.Commit();
-}
-
 void RenameDurably(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) Fail("write", to, errno);
     SyncFolder(to.has_parent_path() ? to.parent_path() : fs::path("."));
-}
-
-void SyncFolder(const fs::path& folder) {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) Fail("open", folder, errno);
-    const int result = ::fsync(dir);
-    const int error = errno;
-    ::close(dir);
-    if (result != 0) Fail("sync", folder, error);
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "prefs/StoredFile.h"
+#include "files/StoredFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
