@@ -367,6 +367,10 @@ TEST_F(Config, MissingDistroConfigThrowsAndBadOneRetries) {
     corekit_test::WriteAll(path, "");
     EXPECT_EQ(SdkConfigManager::gameConfig(), nullptr);
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "File content is empty:" + path));
+    // A null document is no configuration either, not a blank one that is then held.
+    corekit_test::WriteAll(path, CoreKit::Util::EncryptHandler::Encrypt(" null ", CoreKitSettings::Current().ConfigKeyText()));
+    EXPECT_EQ(SdkConfigManager::gameConfig(), nullptr);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "File content is null:" + path));
 
     GameConfig fixed;
     fixed.Id = "fixed";
