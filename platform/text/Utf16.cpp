@@ -290,7 +290,8 @@ std::string QuotedInput(std::string_view text, std::size_t maxUnits) {
             case u'\t': shown.push_back(u't'); break;
             default:
                 shown.push_back(u'u');
-                for (int shift = 12; shift >= 0; shift -= 4) shown.push_back(static_cast<char16_t>(kHex[(unit >> shift) & 0xF]));
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    shown.push_back(static_cast<char16_t>(kHex[(unit >> shift) & 0xF]));
         }
     }
     if (cut) shown.append(u"...");

@@ -51,8 +51,8 @@ public:
     virtual void recvAdClick(const std::string& adId);
     virtual void recvAdComplete(const std::string& adId);
 
-    // The first configured ad whose name matches ignoring spaces and letter case; else (logged)
-    // an empty reward-video configuration.
+    // The first configured ad whose name matches ignoring spaces and letter case (a missing name
+    // matches only a missing one); else (logged) an empty reward-video configuration.
     Config::AdConfig GetAdByName(const AdName& adName) const;
     // The first configured ad with exactly that id.
     std::optional<Config::AdConfig> GetAdById(const std::string& adId) const;
