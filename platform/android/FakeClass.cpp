@@ -10,7 +10,8 @@ std::atomic<int> g_liveHandles{0};
 std::atomic<JavaRawRef> g_nextId{1};
 
 bool IsReference(JavaType type) {
-    return type == JavaType::String || type == JavaType::StringArray || type == JavaType::Object;
+    return type == JavaType::String || type == JavaType::StringArray || type == JavaType::BoolArray ||
+           type == JavaType::IntArray || type == JavaType::Object;
 }
 
 bool Assignable(JavaType declared, const JavaValue& value) {

@@ -28,7 +28,8 @@ inline constexpr bool kIsProxyPointer<std::shared_ptr<T>> = std::is_base_of_v<Ja
 }  // namespace detail
 
 // C++ argument -> Java value: texts (a null const char* is Java null), bool, 32-bit int, 64-bit
-// long, float, std::vector<std::string> (one Java String[] argument), std::optional<std::string>,
+// long, float, std::vector<std::string>, std::vector<bool> and std::vector<std::int32_t> (one
+// Java String[], boolean[] or int[] argument), std::optional<std::string>,
 // nullptr, JavaObject, std::shared_ptr<FakeObject>, std::shared_ptr<a JavaProxy>, JavaRunnable
 // and JavaValue. Anything else does not compile.
 template <class T>
@@ -57,7 +58,8 @@ JavaValue Box(T&& value) {
         return JavaValue(std::string_view(value));
     } else if constexpr (std::is_same_v<D, std::optional<std::string>>) {
         return value ? JavaValue(*value) : JavaValue();
-    } else if constexpr (std::is_same_v<D, std::vector<std::string>>) {
+    } else if constexpr (std::is_same_v<D, std::vector<std::string>> || std::is_same_v<D, std::vector<bool>> ||
+                         std::is_same_v<D, std::vector<std::int32_t>>) {
         return JavaValue(std::forward<T>(value));
     } else if constexpr (std::is_same_v<D, JavaObject>) {
         return JavaValue(value.Target());
@@ -74,7 +76,8 @@ JavaValue Box(T&& value) {
 
 // Java value -> C++ answer: void (nothing), std::string (null reads as ""),
 // std::optional<std::string> (null reads as nullopt), bool, std::int32_t, std::int64_t, float,
-// std::vector<std::string> (null reads as empty), JavaObject (null reads as a null handle) and
+// std::vector<std::string>, std::vector<bool>, std::vector<std::int32_t> (null reads as empty),
+// JavaObject (null reads as a null handle) and
 // JavaValue. A value of another type throws JavaException.
 template <class R>
 R Unbox(const JavaValue& value);
@@ -206,6 +209,10 @@ R Unbox(const JavaValue& value) {
         return value.AsFloat();
     } else if constexpr (std::is_same_v<R, std::vector<std::string>>) {
         return value.IsNull() ? std::vector<std::string>() : value.AsStringArray();
+    } else if constexpr (std::is_same_v<R, std::vector<bool>>) {
+        return value.IsNull() ? std::vector<bool>() : value.AsBoolArray();
+    } else if constexpr (std::is_same_v<R, std::vector<std::int32_t>>) {
+        return value.IsNull() ? std::vector<std::int32_t>() : value.AsIntArray();
     } else if constexpr (std::is_same_v<R, JavaObject>) {
         return JavaObject::Wrap(value.AsObject());
     } else {

@@ -57,6 +57,16 @@ const std::vector<std::string>& JavaValue::AsStringArray() const {
     Mismatch(*this, "java.lang.String[]");
 }
 
+const std::vector<bool>& JavaValue::AsBoolArray() const {
+    if (auto* a = std::get_if<std::vector<bool>>(&value_)) return *a;
+    Mismatch(*this, "boolean[]");
+}
+
+const std::vector<std::int32_t>& JavaValue::AsIntArray() const {
+    if (auto* a = std::get_if<std::vector<std::int32_t>>(&value_)) return *a;
+    Mismatch(*this, "int[]");
+}
+
 std::shared_ptr<FakeObject> JavaValue::AsObject() const {
     if (IsNull()) return nullptr;
     if (auto* o = std::get_if<std::shared_ptr<FakeObject>>(&value_)) return *o;
@@ -72,6 +82,8 @@ std::string JavaValue::TypeName() const {
         case JavaType::Long: return "long";
         case JavaType::Float: return "float";
         case JavaType::StringArray: return "java.lang.String[]";
+        case JavaType::BoolArray: return "boolean[]";
+        case JavaType::IntArray: return "int[]";
         case JavaType::Object: return std::get<std::shared_ptr<FakeObject>>(value_)->ClassName();
     }
     return "null";
@@ -88,6 +100,16 @@ std::string JavaValue::ToString() const {
         case JavaType::StringArray: {
             std::string out = "[";
             for (const auto& s : AsStringArray()) out += (out.size() > 1 ? ", \"" : "\"") + s + "\"";
+            return out + "]";
+        }
+        case JavaType::BoolArray: {
+            std::string out = "[";
+            for (const bool b : AsBoolArray()) out += (out.size() > 1 ? ", " : "") + std::string(b ? "true" : "false");
+            return out + "]";
+        }
+        case JavaType::IntArray: {
+            std::string out = "[";
+            for (const std::int32_t i : AsIntArray()) out += (out.size() > 1 ? ", " : "") + std::to_string(i);
             return out + "]";
         }
         case JavaType::Object: {

@@ -13,7 +13,8 @@ namespace android {
 
 class FakeObject;
 
-enum class JavaType { Null, String, Bool, Int, Long, Float, StringArray, Object };
+// In the order of JavaValue's alternatives.
+enum class JavaType { Null, String, Bool, Int, Long, Float, StringArray, BoolArray, IntArray, Object };
 
 // One boxed Java value: a call argument, a return value or a field. "Nothing" (a void answer)
 // is the null value. Objects are held the way Java holds them: shared, compared by identity.
@@ -29,6 +30,8 @@ public:
     JavaValue(std::int64_t value) : value_(value) {}
     JavaValue(float value) : value_(value) {}
     JavaValue(std::vector<std::string> values) : value_(std::move(values)) {}
+    JavaValue(std::vector<bool> values) : value_(std::move(values)) {}
+    JavaValue(std::vector<std::int32_t> values) : value_(std::move(values)) {}
     JavaValue(std::shared_ptr<FakeObject> object);  // an empty pointer is Java null
 
     JavaType Type() const { return static_cast<JavaType>(value_.index()); }
@@ -42,11 +45,13 @@ public:
     std::int64_t AsLong() const;
     float AsFloat() const;
     const std::vector<std::string>& AsStringArray() const;
+    const std::vector<bool>& AsBoolArray() const;
+    const std::vector<std::int32_t>& AsIntArray() const;
     // Null gives an empty pointer.
     std::shared_ptr<FakeObject> AsObject() const;
 
-    // "java.lang.String", "boolean", "int", "long", "float", "java.lang.String[]", the object's
-    // class name, or "null".
+    // "java.lang.String", "boolean", "int", "long", "float", "java.lang.String[]", "boolean[]",
+    // "int[]", the object's class name, or "null".
     std::string TypeName() const;
     std::string ToString() const;
 
@@ -54,7 +59,7 @@ public:
 
 private:
     std::variant<std::monostate, std::string, bool, std::int32_t, std::int64_t, float,
-                 std::vector<std::string>, std::shared_ptr<FakeObject>>
+                 std::vector<std::string>, std::vector<bool>, std::vector<std::int32_t>, std::shared_ptr<FakeObject>>
         value_;
 };
 

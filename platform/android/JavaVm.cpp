@@ -53,7 +53,9 @@ int JavaVm::DetachCurrentThread() {
     return kJniOk;
 }
 
-bool JavaVm::CanCallJava() { return t_state != ThreadState::Unknown || IsMainThread(); }
+bool JavaVm::IsCurrentThreadAttached() { return t_state != ThreadState::Unknown || IsMainThread(); }
+
+bool JavaVm::CanCallJava() { return IsCurrentThreadAttached(); }
 
 void JavaVm::EnsureCanCallJava() {
     if (!CanCallJava()) {

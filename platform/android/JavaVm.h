@@ -22,6 +22,10 @@ public:
     // (they cannot leave the VM); kJniDetached for a thread that is not attached.
     static int DetachCurrentThread();
 
+    // Whether the calling thread is known to the VM (attached here, Java-owned, or the main
+    // thread), as the VM's environment query tells: a helper that finds it attached must not
+    // detach it afterwards.
+    static bool IsCurrentThreadAttached();
     // Whether the calling thread may call Java now.
     static bool CanCallJava();
     // Throws java.lang.IllegalStateException when CanCallJava() is false.

@@ -4,23 +4,17 @@
 
 #include <cstdlib>
 
+#include "text/Utf16.h"
+
 namespace platform {
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 [[noreturn]] void Throw(std::string_view message, const std::string& path) {
     std::string text(message);
     text += " Path '";
-    text += path;
+    // Map keys come from the document: the path is input too.
+    text += QuotedInput(path);
     text += "'.";
     throw JsonError(text);
 }
@@ -111,7 +105,7 @@ const JsonRecordType* DeclaredType(const JsonValue& object, JsonReadContext& con
     name = TrimSpace(name);
     const JsonRecordType* type = types->FindJsonType(name);
     if (!type)
-        context.Fail("Type specified in JSON '" + it->get_ref<const std::string&>() +
+        context.Fail("Type specified in JSON '" + QuotedInput(it->get_ref<const std::string&>()) +
                      "' is not one of the system's record types.");
     return type;
 }

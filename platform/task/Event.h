@@ -9,10 +9,12 @@
 // - Any other callable gets a token; Remove(token) takes it back.
 // - Add and Remove are safe from any thread: they publish a new list (copy on write).
 // - Raise works on a snapshot, so a handler may add or remove handlers (itself too) while it runs;
-//   changes apply from the next raise. A handler that throws ends the raise with that exception.
+//   changes apply from the next raise. A handler that throws ends the raise with that exception;
+//   RaiseEach instead hands the failure to its error callback and goes on with the next handler.
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -66,6 +68,20 @@ public:
         const std::shared_ptr<const List> snapshot = Snapshot();
         if (!snapshot) return;
         for (const Entry& entry : *snapshot) (*entry.run)(args...);
+    }
+
+    // Every handler hears the event: one that throws goes to onError(std::exception_ptr).
+    template <class OnError>
+    void RaiseEach(OnError&& onError, const Args&... args) const {
+        const std::shared_ptr<const List> snapshot = Snapshot();
+        if (!snapshot) return;
+        for (const Entry& entry : *snapshot) {
+            try {
+                (*entry.run)(args...);
+            } catch (...) {
+                onError(std::current_exception());
+            }
+        }
     }
 
     bool HasHandlers() const { return Count() != 0; }

@@ -271,6 +271,33 @@ std::string Utf16Truncate(std::string_view utf8, std::size_t maxUnits) {
     return std::move(SliceUnits(utf8, 0, maxUnits, false).text);
 }
 
+std::string QuotedInput(std::string_view text, std::size_t maxUnits) {
+    const std::u16string units = ToUtf16(Utf16Truncate(text, maxUnits));
+    const bool cut = Utf16Length(text) > units.size();
+    std::u16string shown;
+    shown.reserve(units.size() + 3);
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (const char16_t unit : units) {
+        const bool control = unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == 0x2028 || unit == 0x2029;
+        if (!control) {
+            shown.push_back(unit);
+            continue;
+        }
+        shown.push_back(u'\\');
+        switch (unit) {
+            case u'\n': shown.push_back(u'n'); break;
+            case u'\r': shown.push_back(u'r'); break;
+            case u'\t': shown.push_back(u't'); break;
+            default:
+                shown.push_back(u'u');
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    shown.push_back(static_cast<char16_t>(kHex[(unit >> shift) & 0xF]));
+        }
+    }
+    if (cut) shown.append(u"...");
+    return FromUtf16(shown);
+}
+
 std::vector<std::uint8_t> Utf16LowBytes(std::string_view utf8) {
     std::vector<std::uint8_t> out;
     out.reserve(utf8.size());

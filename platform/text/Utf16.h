@@ -38,6 +38,12 @@ std::ptrdiff_t Utf16IndexOf(std::string_view utf8, std::string_view needle, std:
 // dropped whole, so the result never ends in half a character.
 std::string Utf16Truncate(std::string_view utf8, std::size_t maxUnits);
 
+// Text from outside as it may be quoted in a log line or an error message: at most maxUnits
+// units (then "..." marks the cut), control characters written as escapes ("\n", "\u001b"),
+// invalid bytes as U+FFFD. So one hostile name can neither flood a log nor forge a line of it.
+inline constexpr std::size_t kQuotedInputUnits = 128;
+std::string QuotedInput(std::string_view text, std::size_t maxUnits = kQuotedInputUnits);
+
 // The low byte of every UTF-16 unit, in order.
 std::vector<std::uint8_t> Utf16LowBytes(std::string_view utf8);
 

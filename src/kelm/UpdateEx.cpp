@@ -1,5 +1,7 @@
 #include "kelm/UpdateEx.h"
 
+#include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/GameObject.h"
@@ -79,6 +81,9 @@ std::uint32_t UpdateEx::TakeUid() {
 }
 
 std::uint32_t UpdateEx::Add(Node node) {
+    // A NaN or infinite time would give a job that never starts or never ends.
+    if (!std::isfinite(node.delay) || !std::isfinite(node.duration))
+        throw std::invalid_argument("UpdateEx: delay and duration must be finite numbers");
     const std::uint32_t uid = TakeUid();
     // No clock read here: the job counts from the values of the latest per-frame pass.
     const float timeOnAdd =

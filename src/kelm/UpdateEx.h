@@ -40,6 +40,7 @@ public:
     };
 
     // Ids run 100 .. 4294967195 and wrap to 100, skipping ids still in use; 0 never names a job.
+    // Throws std::invalid_argument for a NaN or infinite delay or duration.
     static std::uint32_t Add(Node node);
     // `action` runs once, `delay` seconds after adding.
     static std::uint32_t DelayRun(float delay, std::function<void()> action, UpdateType updateType = UpdateType::Default,

@@ -196,13 +196,16 @@ bool UpdateExJobs::AskDestroyCondition(List& list, std::size_t index) {
 void UpdateExJobs::StartOrEnd(List& list, std::size_t index, float t) {
     Timing& job = list.timing[index];
     Callbacks& callbacks = list.callbacks[index];
+    // A callback may destroy the host: then none of the job's later callbacks may run.
     if (!(job.flags & kBeforeDone)) {
         job.flags |= kBeforeDone;
         if (callbacks.beforeAction) Guarded(job.uid, "beforeAction", callbacks.beforeAction);
+        if (destroyed_) return;
     }
     if (list.update[index] && t - job.lastUpdateTime > job.updateInterval) {
         job.lastUpdateTime = t;
         Guarded(job.uid, "updateAction", list.update[index], Progress(job, t));
+        if (destroyed_) return;
     }
     if (t >= job.endTime) {
         if (!(job.flags & kAfterDone)) {

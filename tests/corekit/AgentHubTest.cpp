@@ -87,6 +87,29 @@ TEST_F(HubTest, EngineSideFirstLinksOnTheJavaMessageAndEveryLaterMessageLinksAga
     EXPECT_TRUE(hub->Account()->Linked());
 }
 
+TEST_F(HubTest, AJavaFailureLinkingOneAgentLeavesItUnlinkedAndTheRestGoesOn) {
+    auto account = JavaAgent("GoogleAccount");
+    auto pay = JavaAgent("GooglePlayPay");
+    account->Throw("callLinkAgent", "java.lang.IllegalStateException", "sdk not ready");
+    UseBuild(AccountAndPayBuild());
+    engine::LogCapture log;
+    const auto hub = AgentHub::Instance();
+
+    EXPECT_NO_THROW(hub->recvAndroidAgentCreated());
+    EXPECT_FALSE(hub->Account()->Linked()) << "a refused link is no link";
+    EXPECT_TRUE(hub->Pay()->Linked());
+    EXPECT_EQ(pay->CountOf("callLinkAgent"), 1);
+    EXPECT_EQ(activity->CountOf("callInitSdk"), 1);
+    EXPECT_EQ(log.Messages(engine::LogType::Error),
+              std::vector<std::string>{"AndroidAccountAgent_0 Link Failed : java.lang.IllegalStateException: sdk not ready"});
+
+    // The next report from Java links it.
+    account->Accept("callLinkAgent");
+    hub->recvAndroidAgentCreated();
+    EXPECT_TRUE(hub->Account()->Linked());
+    EXPECT_EQ(activity->CountOf("callInitSdk"), 2);
+}
+
 TEST_F(HubTest, JavaSideFirstLinksDuringCreationAndInitialisesOnce) {
     auto account = JavaAgent("GoogleAccount");
     UseBuild(AccountAndPayBuild());
@@ -261,6 +284,35 @@ TEST_F(HubTest, SafeThreadCallAttachesAndDetachesAWorkerOnceEvenWhenTheActionThr
     AgentHub::CallJNIWithSafeThread([] {});
     EXPECT_EQ(android::JavaVm::AttachCount(), 0) << "the main thread never attaches";
     EXPECT_FALSE(AgentHub::TryAttachCurrentThreadToJvm());
+}
+
+TEST_F(HubTest, SafeThreadCallLeavesAnAttachmentItDidNotMake) {
+    auto util = android::ScriptedFake::Register("com.tandellesdk.Util");
+    util->Answer("ping", "pong");
+    bool attachedAfterNested = false, attachedAfterOwn = true, attachedAfterSelf = false;
+    std::string inner;
+    std::thread worker([&] {
+        // Nested: only the outer call attaches and detaches.
+        AgentHub::CallJNIWithSafeThread([&] {
+            AgentHub::CallJNIWithSafeThread([] {});
+            attachedAfterNested = android::JavaVm::IsCurrentThreadAttached();
+            inner = android::JavaClass::Get("com.tandellesdk.Util").CallStatic<std::string>("ping");
+        });
+        attachedAfterOwn = android::JavaVm::IsCurrentThreadAttached();
+        // A worker that attached itself keeps its attachment.
+        android::JavaVm::AttachCurrentThread();
+        AgentHub::CallJNIWithSafeThread([] {});
+        attachedAfterSelf = android::JavaVm::IsCurrentThreadAttached();
+        android::JavaVm::DetachCurrentThread();
+    });
+    const auto id = worker.get_id();
+    worker.join();
+    EXPECT_TRUE(attachedAfterNested);
+    EXPECT_EQ(inner, "pong");
+    EXPECT_FALSE(attachedAfterOwn);
+    EXPECT_TRUE(attachedAfterSelf);
+    EXPECT_EQ(android::JavaVm::AttachCount(id), 2);
+    EXPECT_EQ(android::JavaVm::DetachCount(id), 2);
 }
 
 TEST_F(HubTest, DispatcherRunsWorkerActionsInOrderNextFrameDespiteAFailure) {

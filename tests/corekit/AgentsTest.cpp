@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "corekit/Sdk/Agent/AndroidAgent/AndroidPayAgent.h"
 #include "corekit/Sdk/Agent/BaseAgent/EmptyAgents.h"
 #include "corekit/Sdk/Agent/Param/ParamLogin.h"
+#include "engine/GameObject.h"
 
 using namespace CoreKit::Agent;
 using namespace corekit_test;
@@ -25,6 +27,13 @@ std::vector<std::string> Texts(const android::JavaArgs& args) {
     return out;
 }
 
+// One Android pay agent, for Google Play's Java pay agent.
+SdkConfigBuild AndroidPayBuild() {
+    SdkConfigBuild build;
+    build.payAgentConfigs = {AgentConfigFor(StagePayAgent::AndroidPayAgent, AndroidAgentType::GooglePlayPay)};
+    return build;
+}
+
 struct PayRecorder {
     std::vector<std::pair<std::shared_ptr<ParamPay>, PayState>> seen;
     void OnPay(std::shared_ptr<ParamPay> record, PayState state, AgentRef) { seen.emplace_back(std::move(record), state); }
@@ -33,9 +42,7 @@ struct PayRecorder {
 }  // namespace
 
 TEST_F(AgentsTest, AndroidPayTextsBecomePayEvents) {
-    SdkConfigBuild build;
-    build.payAgentConfigs = {AgentConfigFor(StagePayAgent::AndroidPayAgent, AndroidAgentType::GooglePlayPay)};
-    UseBuild(build);
+    UseBuild(AndroidPayBuild());
     const auto hub = AgentHub::Instance();
     PayRecorder recorder;
     hub->Callback().onPay.Add(&recorder, &PayRecorder::OnPay);
@@ -78,11 +85,30 @@ TEST_F(AgentsTest, AndroidPayTextsBecomePayEvents) {
     EXPECT_FALSE(recorder.seen[0].first);
 }
 
+TEST(SdkCallbackTest, AThrowingSubscriberDoesNotHideTheEventFromTheOthers) {
+    SdkCallback callback;
+    engine::LogCapture log;
+    std::vector<PayState> payments;
+    std::vector<std::string> texts;
+    callback.onPay.Add([](const SdkCallback::PayRecord&, PayState, const AgentRef&) { throw std::runtime_error("game handler broke"); });
+    callback.onPay.Add([&](const SdkCallback::PayRecord&, PayState state, const AgentRef&) { payments.push_back(state); });
+    callback.onDisAgreePrivacy.Add([](const std::string&) { throw std::logic_error("first"); });
+    callback.onDisAgreePrivacy.Add([&](const std::string& text) { texts.push_back(text); });
+
+    callback.OnPaySuccess(std::make_shared<ParamPay>(), {});
+    callback.OnPayCancel(nullptr, {});
+    callback.OnDisAgreePrivacy("refused");
+    EXPECT_THAT(payments, ElementsAre(PayState::Success, PayState::Cancel));
+    EXPECT_THAT(texts, ElementsAre("refused"));
+    EXPECT_THAT(log.Messages(engine::LogType::Error),
+                ElementsAre("SdkCallback onPay handler failed: game handler broke",
+                            "SdkCallback onPay handler failed: game handler broke",
+                            "SdkCallback onDisAgreePrivacy handler failed: first"));
+}
+
 TEST_F(AgentsTest, ProductRequestsWaitForTheLinkAndSkipSubscriptions) {
     auto pay = JavaAgent("GooglePlayPay");
-    SdkConfigBuild build;
-    build.payAgentConfigs = {AgentConfigFor(StagePayAgent::AndroidPayAgent, AndroidAgentType::GooglePlayPay)};
-    UseBuild(build);
+    UseBuild(AndroidPayBuild());
     const auto hub = AgentHub::Instance();
     using R = BasePayAgent::ProductRequestInfo;
     hub->Pay()->callRequestProductInfo(std::vector<R>{{"gold", ConsumeType::Consumable, {}},
@@ -130,6 +156,46 @@ TEST_F(AgentsTest, ShowAdOrLoadLoadsThroughTheThrottleAndReportsNotReadyAtOnce) 
     hub->Ad()->callSetAdPersonalized("0");
     hub->Ad()->callSetAdPersonalized("");
     EXPECT_THAT(ads->CallsTo("callSetAdPersonalized"), ElementsAre(android::JavaArgs{true}, android::JavaArgs{false}));
+}
+
+namespace {
+
+// The base ad agent's own callLoadAllAd, with the ad each load finds.
+class LoadRecordingAdAgent : public BaseAdAgent {
+public:
+    std::vector<std::string> loaded;
+    void callEntryAdScenario(const std::string&) override {}
+    void callLoadAd(const AdName& adName) override { loaded.push_back(GetAdByName(adName).adId.value_or("?")); }
+    bool callIsAdReady(const std::string&) override { return false; }
+};
+
+}  // namespace
+
+TEST_F(AgentsTest, BaseLoadAllAdFindsAnAdWithoutAName) {
+    auto config = std::make_shared<AdAgentConfig>();
+    for (const auto& [name, id] : {std::pair<std::optional<std::string>, std::string>{std::nullopt, "unnamed"},
+                                   {"", "empty"}, {"Daily", "daily"}}) {
+        CoreKit::Config::AdConfig ad;
+        ad.adName = name;
+        ad.adId = id;
+        config->ads.push_back(ad);
+    }
+    const auto object = engine::GameObject::Create("ads");
+    const auto agent = object->AddComponent<LoadRecordingAdAgent>();
+    agent->Setup(config);
+    agent->callLoadAllAd();
+    EXPECT_THAT(agent->loaded, ElementsAre("unnamed", "empty", "daily")) << "a missing name matches only a missing name";
+}
+
+TEST_F(AgentsTest, TypedArraysTravelAsOneJavaArray) {
+    auto pay = JavaAgent("GooglePlayPay");
+    UseBuild(AndroidPayBuild());
+    const auto hub = AgentHub::Instance();
+    hub->recvAndroidAgentCreated();
+    hub->Pay()->Call("setFlags", std::vector<bool>{true, false});
+    hub->Pay()->Call("setCounts", std::vector<std::int32_t>{3, -1});
+    EXPECT_THAT(pay->CallsTo("setFlags"), ElementsAre(android::JavaArgs{std::vector<bool>{true, false}}));
+    EXPECT_THAT(pay->CallsTo("setCounts"), ElementsAre(android::JavaArgs{std::vector<std::int32_t>{3, -1}}));
 }
 
 TEST_F(AgentsTest, AdCallbacksRunNextFrameAndAreConsumedByTheirMessages) {

@@ -24,12 +24,6 @@ using corekit_test::TestFolders;
 
 namespace {
 
-platform::Bytes KitIv() {
-    platform::Bytes iv = platform::ToBytes(CoreKit::Config::CoreKitSettings::Current().DesIvText());
-    iv.resize(8, 0);
-    return iv;
-}
-
 class CommonUtils : public ::testing::Test {
 protected:
     void SetUp() override { ApplyFolders(); }
@@ -69,18 +63,28 @@ TEST(CoreKitSettings, StoredKeysUnscramble) {
     EXPECT_EQ(settings.projectKeyText, "vormu_pendrake");
 }
 
-TEST(EncryptHandler, KeyIsFirstEightCharactersZeroPadded) {
-    const platform::Bytes key = {'a', 'b', 'c', 0, 0, 0, 0, 0};
-    const std::string expected = platform::Base64::Encode(platform::Cipher::DesCbcEncrypt(key, KitIv(), platform::AsByteSpan("abc")));
-    EXPECT_EQ(EncryptHandler::Encrypt("abc", "abc"), expected);
-    EXPECT_EQ(EncryptHandler::Encrypt("hello", "abcdefgh"), EncryptHandler::Encrypt("hello", "abcdefghijklmnopq"));
+// Known answers made outside the code with the kit's IV "Mt1v2o19" (hex 4d743176326f3139), e.g.
+//   printf 'abc' | openssl enc -des-cbc -K 6162630000000000 -iv 4d743176326f3139 -provider legacy -provider default -a
+// (key: the password's first 8 characters as ASCII, NUL-padded; "?" for a non-ASCII one).
+TEST(EncryptHandler, KnownAnswers) {
+    struct Case {
+        const char* cleartext;
+        const char* password;
+        const char* ciphertext;
+    };
+    const Case cases[] = {
+        {"abc", "abc", "LtSQ711DlAs="},                                       // -K 6162630000000000
+        {"hello", "abcdefgh", "g2i0SI3ongQ="},                                // -K 6162636465666768
+        {"hello", "abcdefghijklmnopq", "g2i0SI3ongQ="},                       // only 8 characters count
+        {"hello", "\xC3\xA9", "a428aT9r8t0="},                                // -K 3f00000000000000
+        {"配置 {\"a\": 1}", "vormu_pendrake", "lNd/LvEGDU+Nzcn+tmbEag=="},      // -K 766f726d755f7065
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncryptHandler::Encrypt(c.cleartext, c.password), c.ciphertext) << c.cleartext;
+        EXPECT_EQ(EncryptHandler::Decrypt(c.ciphertext, c.password), c.cleartext) << c.ciphertext;
+    }
     // (DES ignores the lowest bit of each key byte, so "h" and "i" would agree.)
     EXPECT_NE(EncryptHandler::Encrypt("hello", "abcdefgh"), EncryptHandler::Encrypt("hello", "abcdefgj"));
-    // Characters outside ASCII become "?".
-    EXPECT_EQ(EncryptHandler::Encrypt("hello", "\xC3\xA9"), EncryptHandler::Encrypt("hello", "?"));
-
-    const std::string text = "配置 {\"a\": 1}";
-    EXPECT_EQ(EncryptHandler::Decrypt(EncryptHandler::Encrypt(text, "vormu_pendrake"), "vormu_pen"), text);
 }
 
 TEST(EncryptHandler, MissingAndWrongInputs) {
@@ -105,10 +109,13 @@ TEST_F(CommonUtils, DigestsAndSignature) {
     EXPECT_EQ(CryptUtil::GetMD5("abc"), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_EQ(CryptUtil::GetSHA256("abc"), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD");
 
+    // md5("a=1&b=2&" + md5("key")), made outside the code:
+    //   printf 'a=1&b=2&%s' "$(printf key | md5sum | cut -d' ' -f1)" | md5sum
     platform::OrderedMap<std::string, std::string> ab{{"a", "1"}, {"b", "2"}};
     platform::OrderedMap<std::string, std::string> ba{{"b", "2"}, {"a", "1"}};
-    EXPECT_EQ(CryptUtil::GetSignDefault(ab, "key"), CryptUtil::GetMD5("a=1&b=2&" + CryptUtil::GetMD5("key")));
-    EXPECT_NE(CryptUtil::GetSignDefault(ab, "key"), CryptUtil::GetSignDefault(ba, "key"));
+    EXPECT_EQ(CryptUtil::GetSignDefault(ab, "key"), "885334e2c7832f5641612d28f75a0fba");
+    EXPECT_EQ(CryptUtil::GetSignDefault(ba, "key"), "4bf203e0e8b89be92165311c3eec1cdd") << "parameters in the given order";
+    EXPECT_EQ(CryptUtil::GetSignDefault({}, ""), "74be16979710d4c4e7c6647856088456");  // md5(md5(""))
 }
 
 TEST_F(CommonUtils, Base64Helpers) {
@@ -231,13 +238,26 @@ TEST_F(CommonUtils, JsonIsAlwaysIndented) {
     EXPECT_THROW(JsonUtil::ToJson(std::shared_ptr<CoreKit::Config::SubDistroInfo>(), true), std::invalid_argument);
 }
 
-TEST_F(CommonUtils, LoadJsonOfEmptyFileLogsAndGivesNothing) {
+TEST_F(CommonUtils, LoadJsonOfEmptyOrNullFileLogsAndGivesNothing) {
     const std::string path = TestFolders().persistent + "/empty.json";
     FileUtil::WriteFile(path, "");
     EXPECT_FALSE(JsonUtil::LoadJson<CoreKit::Config::SubDistroInfo>(path).has_value());
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "File content is empty:" + path));
     EXPECT_FALSE(JsonUtil::LoadJsonWithCrypt<CoreKit::Config::SubDistroInfo>(path, "k").has_value());
     EXPECT_EQ(log.Count(engine::LogType::Error), 2u);
+
+    log.Clear();
+    const Type& sub = *TypeRegistry::Instance().SystemModule().Find("CoreKit.Config.SubDistroInfo");
+    FileUtil::WriteFile(path, "null\n");
+    EXPECT_FALSE(JsonUtil::LoadJson<CoreKit::Config::SubDistroInfo>(path).has_value());
+    EXPECT_EQ(JsonUtil::LoadJson(path, sub), nullptr);
+    const std::string crypt = TestFolders().persistent + "/null.bytes";
+    FileUtil::WriteFile(crypt, EncryptHandler::Encrypt("null", "k"));
+    EXPECT_FALSE(JsonUtil::LoadJsonWithCrypt<CoreKit::Config::SubDistroInfo>(crypt, "k").has_value());
+    EXPECT_EQ(JsonUtil::LoadJsonWithCrypt(crypt, sub, "k"), nullptr);
+    EXPECT_EQ(log.Messages(engine::LogType::Error),
+              (std::vector<std::string>{"File content is null:" + path, "File content is null:" + path,
+                                        "File content is null:" + crypt, "File content is null:" + crypt}));
 }
 
 TEST_F(CommonUtils, EncryptedJsonFiles) {

@@ -268,6 +268,21 @@ TEST(ConfigModel, AgentConfigs) {
     EXPECT_EQ(AgentConfig::GetEmptyConfig<GameConfig>(), nullptr);
 }
 
+namespace {
+
+class ChannelStore : public StoreManagerIAP {
+public:
+    int adjusted = 0;
+
+protected:
+    void AdjustProducts() override {
+        ++adjusted;
+        products.push_back(std::make_shared<ProductInfoIAP>("channel.default", 1));
+    }
+};
+
+}  // namespace
+
 TEST(StoreProducts, PricesAndReplacement) {
     EXPECT_EQ(ProductInfoIAP("a", "A", 1999).PriceText(), "19.99");
     EXPECT_EQ(ProductInfoIAP("a", "A", 5).PriceText(), "0.05");
@@ -276,18 +291,41 @@ TEST(StoreProducts, PricesAndReplacement) {
     EXPECT_TRUE(ProductInfoIAP("a", 1).SetPrice(1).IsValid());
 
     StoreManagerIAP& store = StoreManagerIAP::Instance();
-    store.ReplaceProducts({ProductInfoIAP("a", "A", 100), ProductInfoIAP("b", "B", 200)}, true);
-    store.ReplaceProducts({ProductInfoIAP("a", "A2", 300).SetChannelId("store.a")}, false);
-    ASSERT_EQ(store.products.size(), 2u);
-    EXPECT_EQ(store.products[0].displayName, "A2");
-    EXPECT_EQ(store.GetProductByChannelId("store.a"), &store.products[0]);
+    store.ReplaceProducts({std::make_shared<ProductInfoIAP>("a", "A", 100), std::make_shared<ProductInfoIAP>("b", "B", 200)}, true);
+    // A pay flow keeps its product across a refresh that outgrows the list.
+    const ProductPtr kept = store.GetProduct("a");
+    std::vector<ProductPtr> refresh{std::make_shared<ProductInfoIAP>(ProductInfoIAP("a", "A2", 300).SetChannelId("store.a"))};
+    for (int i = 0; i < 64; ++i) refresh.push_back(std::make_shared<ProductInfoIAP>("p" + std::to_string(i), 1));
+    store.ReplaceProducts(refresh, false);
+    ASSERT_EQ(store.products.size(), 66u);
+    EXPECT_EQ(store.products[0]->displayName, "A2") << "replaced in place";
+    EXPECT_EQ(store.products[1]->id, "b");
+    EXPECT_EQ(kept->displayName, "A") << "the kept product is the one it was given";
+    EXPECT_EQ(store.GetProductByChannelId("store.a"), store.products[0]);
 
     engine::LogCapture log;
     EXPECT_EQ(store.GetProduct("zzz"), nullptr);
-    EXPECT_TRUE(log.Contains(engine::LogType::Error, "IAP product not fount by id : zzz, products list count : 2"));
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "IAP product not fount by id : zzz, products list count : 66"));
     store.SetProductsInvalid();
-    EXPECT_EQ(store.products[1].price, -1);
+    EXPECT_EQ(store.products[1]->price, -1);
     store.products.clear();
+    EXPECT_FALSE(StoreManagerIAP::Install(std::make_unique<ChannelStore>())) << "the store exists already";
+}
+
+// The process's store is made once, so this runs in a fresh copy of the test program.
+TEST(StoreProductsDeathTest, AnInstalledStoreAdjustsItsProductsOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto made = std::make_unique<ChannelStore>();
+            ChannelStore* channel = made.get();
+            const bool installed = StoreManagerIAP::Install(std::move(made));
+            StoreManagerIAP& store = StoreManagerIAP::Instance();
+            const bool ok = installed && &store == channel && channel->adjusted == 1 && store.products.size() == 1 &&
+                            store.GetProduct("channel.default") && !StoreManagerIAP::Install(std::make_unique<ChannelStore>());
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Config, FixtureMadeByTheWriterLoadsThroughTheManager) {
@@ -310,7 +348,8 @@ TEST_F(Config, FixtureMadeByTheWriterLoadsThroughTheManager) {
     EXPECT_EQ(SdkConfigManager::gameConfig(), config);  // held
     EXPECT_EQ(BuildTool::ConfigWriter::DecryptGameConfigFile(path), JsonUtil::ToJson(*config));
     EXPECT_EQ(log.Size(), 0u);
-    EXPECT_FALSE(log.Contains("s3cr3t-value"));
+    EXPECT_EQ(config->Distro.BuildConfig.appParams->at("accessKeySecret"), "s3cr3t-value");
+    EXPECT_EQ(bytes.find("s3cr3t-value"), std::string::npos);
 }
 
 TEST_F(Config, MissingDistroConfigThrowsAndBadOneRetries) {
@@ -328,6 +367,10 @@ TEST_F(Config, MissingDistroConfigThrowsAndBadOneRetries) {
     corekit_test::WriteAll(path, "");
     EXPECT_EQ(SdkConfigManager::gameConfig(), nullptr);
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "File content is empty:" + path));
+    // A null document is no configuration either, not a blank one that is then held.
+    corekit_test::WriteAll(path, CoreKit::Util::EncryptHandler::Encrypt(" null ", CoreKitSettings::Current().ConfigKeyText()));
+    EXPECT_EQ(SdkConfigManager::gameConfig(), nullptr);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, "File content is null:" + path));
 
     GameConfig fixed;
     fixed.Id = "fixed";

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "assets/AssetCatalog.h"
 #include "corekit/Sdk/Config/GrantTypes.h"
 #include "corekit/Sdk/Util/ModuleClass.h"
@@ -47,6 +53,13 @@ TEST_F(ReflectionUtilTest, UnknownNameLogsOncePerCall) {
     EXPECT_EQ(log.Messages(engine::LogType::Error), std::vector<std::string>{"Cannot Find Type CoreKit.Agent.NoSuchAgent"});
     EXPECT_EQ(ReflectionUtil::GetTypeInAllAssembly("CoreKit.Agent.NoSuchAgent"), nullptr);
     EXPECT_EQ(log.Count(engine::LogType::Error), 2u);
+
+    // A name from a hostile configuration is quoted cut, on one line.
+    log.Clear();
+    const std::string head = "Evil\nFake log line ";
+    EXPECT_EQ(ReflectionUtil::GetTypeInAllAssembly(head + std::string(200 * 1024, 'x')), nullptr);
+    EXPECT_EQ(log.Messages(engine::LogType::Error),
+              std::vector<std::string>{"Cannot Find Type Evil\\nFake log line " + std::string(128 - head.size(), 'x') + "..."});
 }
 
 TEST_F(ReflectionUtilTest, LaterModulesAreSearchedInLoadOrder) {
@@ -62,6 +75,34 @@ TEST_F(ReflectionUtilTest, LaterModulesAreSearchedInLoadOrder) {
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->ModuleName(), "Game.First");
     EXPECT_THROW(registry.LoadModule("Game.Hot").Add<Other>("Game.Hot.Thing"), std::logic_error);
+}
+
+// A module loading on one thread while another looks its types up: a type is seen whole or not at
+// all (and ThreadSanitizer finds no race).
+TEST_F(ReflectionUtilTest, TypesAreSeenOnlyOnceBuilt) {
+    TypeRegistry& registry = TypeRegistry::Instance();
+    CodeModule& hot = registry.LoadModule("Race.Hot");
+    constexpr int kTypes = 300;
+    std::atomic<bool> done{false};
+    std::atomic<int> partial{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            for (const Type* type : hot.Types())
+                if (!type->GetAttribute<Marker>(false)) ++partial;
+        }
+    });
+    for (int i = 0; i < kTypes; ++i) hot.Add<BaseThing>("Race.T" + std::to_string(i)).Attribute(Marker{i});
+    done = true;
+    reader.join();
+    EXPECT_EQ(partial.load(), 0);
+    EXPECT_EQ(hot.Types().size(), static_cast<std::size_t>(kTypes));
+
+    // A registration that fails half-way is withdrawn, so the name can be registered again.
+    auto failing = [] () -> Marker { throw std::runtime_error("attribute failed"); };
+    EXPECT_THROW(hot.Add<BaseThing>("Race.Failed").Attribute(failing()), std::runtime_error);
+    EXPECT_EQ(hot.Find("Race.Failed"), nullptr);
+    hot.Add<BaseThing>("Race.Failed").Attribute(Marker{7});
+    EXPECT_EQ(hot.Find("Race.Failed")->GetAttribute<Marker>()->level, 7);
 }
 
 TEST_F(ReflectionUtilTest, TypesWithAttributeIncludeInheritedOnes) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Application.h"
@@ -231,6 +234,49 @@ TEST_F(UpdateExTest, HostDestroyedInsideItsOwnPassFinishesSafely) {
     UpdateEx::NextFrameRun(Record("fresh host"));
     engine::Engine::Tick(0.1f);
     EXPECT_EQ(calls.back(), "fresh host");
+}
+
+TEST_F(UpdateExTest, AHostDestroyedByAJobsCallbackRunsNoMoreOfThatJob) {
+    auto killHost = [this](std::string name) {
+        return [this, name] {
+            calls.push_back(name);
+            engine::Object::DestroyImmediate(engine::GameObject::Find(kDefaultHost));
+        };
+    };
+    struct Case {
+        const char* killer;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : {Case{"before", {"before"}}, Case{"update", {"before", "update"}}}) {
+        SCOPED_TRACE(c.killer);
+        calls.clear();
+        UpdateEx::Node node;  // all three callbacks due on one tick
+        node.timeType = TimeType::Default;
+        node.beforeAction = c.killer == std::string("before") ? std::function<void()>(killHost("before")) : Record("before");
+        node.updateAction = [&, c](float) {
+            if (c.killer == std::string("update")) killHost("update")();
+            else calls.push_back("update");
+        };
+        node.afterAction = Record("after");
+        UpdateEx::Add(node);
+        engine::Engine::Tick(0.1f);
+        EXPECT_EQ(calls, c.expected);
+    }
+}
+
+TEST_F(UpdateExTest, NonFiniteTimesAreRefused) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& [delay, duration] : {std::pair{nan, 0.0f}, {inf, 0.0f}, {0.0f, nan}, {0.0f, -inf}}) {
+        UpdateEx::Node node;
+        node.delay = delay;
+        node.duration = duration;
+        EXPECT_THROW(UpdateEx::Add(node), std::invalid_argument) << delay << " " << duration;
+    }
+    EXPECT_THROW(UpdateEx::DelayRun(nan, Record("never")), std::invalid_argument);
+    EXPECT_EQ(UpdateEx::DelayRun(0, Record("ran")), 100u) << "a refused job takes no id";
+    engine::Engine::Tick(0.1f);
+    EXPECT_EQ(calls, std::vector<std::string>{"ran"});
 }
 
 TEST_F(UpdateExTest, OwnerBoundCallbacksSkipAGoneComponent) {

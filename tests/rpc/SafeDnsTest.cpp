@@ -157,6 +157,20 @@ TEST_F(SafeDnsTest, JavaCallsAttachOnlyOffTheMainThread) {
     EXPECT_THAT(fake->CallsTo("setSpeedPort"), ElementsAre(JavaArgs{JavaValue(8080)}, JavaArgs{JavaValue(443)}));
 }
 
+TEST_F(SafeDnsTest, AWorkerThatAttachedItselfStaysAttached) {
+    bool stillAttached = false;
+    const auto worker = OnOtherThread([&] {
+        ASSERT_EQ(JavaVm::AttachCurrentThread(), android::kJniOk);
+        DirezadHelper::setSpeedPort(8080);
+        stillAttached = JavaVm::IsCurrentThreadAttached();
+        JavaVm::DetachCurrentThread();
+    });
+    EXPECT_TRUE(stillAttached);
+    EXPECT_EQ(JavaVm::AttachCount(worker), 1) << "only the worker's own attach";
+    EXPECT_EQ(JavaVm::DetachCount(worker), 1) << "only the worker's own detach";
+    EXPECT_EQ(fake->CountOf("setSpeedPort"), 1);
+}
+
 TEST_F(SafeDnsTest, FacadePassesTheWrappersArguments) {
     DirezadHelper::setScheme(1);
     DirezadHelper::setScheme(0);

@@ -125,6 +125,9 @@ std::optional<std::string> MemberText(const nlohmann::json& token, const char* n
 
 }  // namespace
 
+AndroidDirezadHelper::JvmAttachment::JvmAttachment()
+    : attached_(!android::JavaVm::IsCurrentThreadAttached() && TryAttachToJvm()) {}
+
 AndroidDirezadHelper::JvmAttachment::~JvmAttachment() {
     if (attached_) android::JavaVm::DetachCurrentThread();
 }

@@ -104,10 +104,11 @@ public:
     // False on the main thread; otherwise whether attaching to the Java VM succeeded.
     static bool TryAttachToJvm();
 
-    // Attaches an off-main thread for its lifetime (detaching at the end when it attached).
+    // Attaches an off-main thread for its lifetime, unless it is attached already; detaches at
+    // the end only what it attached.
     class JvmAttachment {
     public:
-        JvmAttachment() : attached_(TryAttachToJvm()) {}
+        JvmAttachment();
         ~JvmAttachment();
         JvmAttachment(const JvmAttachment&) = delete;
         JvmAttachment& operator=(const JvmAttachment&) = delete;

@@ -59,6 +59,9 @@ TEST_F(BridgeTest, EachBoxedTypeTravelsBothWays) {
     EXPECT_FLOAT_EQ(echo.CallStatic<float>("echo", 1.5f), 1.5f);
     EXPECT_THAT(echo.CallStatic<std::vector<std::string>>("echo", std::vector<std::string>{"a", "b"}),
                 ElementsAre("a", "b"));
+    EXPECT_THAT(echo.CallStatic<std::vector<bool>>("echo", std::vector<bool>{true, false}), ElementsAre(true, false));
+    EXPECT_THAT(echo.CallStatic<std::vector<std::int32_t>>("echo", std::vector<std::int32_t>{-1, 7}), ElementsAre(-1, 7));
+    EXPECT_TRUE(echo.CallStatic<std::vector<std::int32_t>>("echo", nullptr).empty());
     EXPECT_EQ(echo.CallStatic<JavaObject>("echo", obj).GetRawObject(), obj.GetRawObject());
 
     // Null: texts read empty or nullopt, objects read as a null handle.
@@ -78,6 +81,7 @@ TEST_F(BridgeTest, EachBoxedTypeTravelsBothWays) {
         {Box("s"), "java.lang.String"},        {Box(false), "boolean"},
         {Box(3), "int"},                       {Box(std::int64_t{3}), "long"},
         {Box(0.5f), "float"},                  {Box(std::vector<std::string>{}), "java.lang.String[]"},
+        {Box(std::vector<bool>{true}), "boolean[]"}, {Box(std::vector<std::int32_t>{1}), "int[]"},
         {Box(obj), "test.Echo"},               {Box(proxy), "test.LogListener"},
         {Box(JavaRunnable([] {})), "java.lang.Runnable"}, {Box(nullptr), "null"},
     };

@@ -381,6 +381,14 @@ TEST(Json, TypeMembersResolveOnlyRegisteredTypes) {
             EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
         }
     }
+    // A refused name (200 KB of it) is quoted cut, with its control characters escaped.
+    try {
+        FromJson<Drawing>(R"({"shapes": [{"$type": "Evil\r\n)" + std::string(200 * 1024, 'x') + R"("}]})", options);
+        ADD_FAILURE() << "accepted";
+    } catch (const JsonError& e) {
+        EXPECT_EQ(std::string(e.what()), "Type specified in JSON 'Evil\\r\\n" + std::string(122, 'x') +
+                                             "...' is not one of the system's record types. Path 'shapes[0]'.");
+    }
     // Without a resolver "$type" means nothing, so an abstract member cannot be read at all.
     EXPECT_THROW(FromJson<Drawing>(R"({"shapes": [{"$type": "Shapes.Square"}]})"), JsonError);
     EXPECT_EQ(FromJson<Point>(R"({"$type": "Anything.At.All", "x": 1})").x, 1);

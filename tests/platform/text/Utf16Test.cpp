@@ -163,5 +163,27 @@ TEST(Utf16, AsciiCaseFolding) {
     EXPECT_FALSE(EqualsIgnoreCase("[", "{"));               // '[' is not 'A' + 26
 }
 
+TEST(Utf16, QuotedInputIsCutAndEscaped) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t maxUnits;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {"plain", "CoreKit.Agent.X", 128, "CoreKit.Agent.X"},
+        {"empty", "", 128, ""},
+        {"controls", "a\nb\r\tc\x1b[31m\x7f", 128, "a\\nb\\r\\tc\\u001b[31m\\u007f"},
+        {"line separators", "a\u2028b\u0085", 128, "a\\u2028b\\u0085"},
+        {"exactly the limit", "abcd", 4, "abcd"},
+        {"cut", "abcdef", 4, "abcd..."},
+        {"cut counts units, not bytes", "\u00e9\u00e9\u00e9", 2, "\u00e9\u00e9..."},
+        {"no half surrogate pair", "a\U0001F600b", 2, "a..."},
+        {"invalid bytes", "a\xff", 128, "a\uFFFD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuotedInput(c.text, c.maxUnits), c.quoted) << c.name;
+    EXPECT_EQ(QuotedInput(std::string(200 * 1024, 'x')), std::string(kQuotedInputUnits, 'x') + "...");
+}
+
 } // namespace
 } // namespace platform

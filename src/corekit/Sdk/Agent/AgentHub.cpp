@@ -18,6 +18,7 @@
 #include "engine/Transform.h"
 #include "json/EnumNames.h"
 #include "text/Format.h"
+#include "text/Utf16.h"
 
 namespace CoreKit::Agent {
 
@@ -81,7 +82,8 @@ bool AgentHub::TryAttachCurrentThreadToJvm() {
 }
 
 void AgentHub::CallJNIWithSafeThread(const std::function<void()>& action) {
-    const bool attached = TryAttachCurrentThreadToJvm();
+    // A thread that was attached already (by itself, or by an outer call) stays attached.
+    const bool attached = !android::JavaVm::IsCurrentThreadAttached() && TryAttachCurrentThreadToJvm();
     try {
         if (action) action();
     } catch (...) {
@@ -159,7 +161,7 @@ engine::Ref<B> AgentHub::CreateAgent(const std::shared_ptr<Config::AgentConfig>&
     const std::string fullName = kAgentNamespace + className;
     const Util::Type* type = Util::ReflectionUtil::GetTypeInAllAssembly(fullName);
     if (!type) {
-        engine::Debug::LogError("Class Not Fount: " + fullName);
+        engine::Debug::LogError("Class Not Fount: " + platform::QuotedInput(fullName));
         return {};
     }
     const AgentFactory* factory = type->GetAttribute<AgentFactory>(false);
@@ -229,10 +231,15 @@ void AgentHub::LinkAndInit() {
 }
 
 void AgentHub::LinkAgents() {
+    // One Java agent that fails to link must not keep the others (and "callInitSdk") from Java.
     auto link = [this](const AgentRef& agent) {
         const std::string javaName = GetAndroidAgentName(agent);
         if (javaName.empty()) return;
-        agent->LinkAgent(GetAndroidAgent(javaName));
+        try {
+            agent->LinkAgent(GetAndroidAgent(javaName));
+        } catch (const android::JavaException& e) {
+            engine::Debug::LogError(agent->name() + " Link Failed : " + platform::QuotedInput(e.what()));
+        }
     };
     for (const auto& agent : _accountAgents) link(agent);
     for (const auto& agent : _payAgents) link(agent);

@@ -101,7 +101,8 @@ public:
     // Java's message that its agents exist: links every agent and calls "callInitSdk" once the
     // engine-side agents exist too (again on every later message).
     void recvAndroidAgentCreated();
-    // Links every agent again, without the checks and without "callInitSdk".
+    // Links every agent again, without the checks and without "callInitSdk". A Java failure while
+    // linking one agent is logged and leaves that agent unlinked; the others are still linked.
     void LinkAgents();
     virtual void callInitSdk();
 
@@ -114,7 +115,8 @@ public:
     // Off the main thread: attaches the calling thread to the Java VM (false on the main thread
     // or when attaching fails).
     static bool TryAttachCurrentThreadToJvm();
-    // Attaches as above, runs the action, and detaches again if it attached, also when it throws.
+    // Attaches as above unless the thread is attached already, runs the action, and detaches
+    // again if this call attached, also when the action throws.
     static void CallJNIWithSafeThread(const std::function<void()>& action);
 
     // The app's current activity, fetched on first use and kept until the hub is destroyed.

@@ -38,7 +38,7 @@ void SdkConfig::Trim() {
         std::string newKey(Util::TrimWhiteSpace(key));
         if (trimmed.contains(newKey)) {
             // Values can be secrets: the key alone is logged.
-            engine::Debug::LogError("[MT] SdkConfig Trim: appParams key \"" + newKey +
+            engine::Debug::LogError("[MT] SdkConfig Trim: appParams key \"" + platform::QuotedInput(newKey) +
                                     "\" appears more than once after trimming; the first is kept");
             continue;
         }

@@ -1,8 +1,11 @@
 #include "corekit/Sdk/Config/StoreManagerIAP.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "engine/Debug.h"
+#include "text/Utf16.h"
 
 namespace CoreKit::Config {
 
@@ -50,48 +53,82 @@ ProductInfoIAP& ProductInfoIAP::SetChannelId(std::string value) {
     return *this;
 }
 
+namespace {
+
+struct StoreSlot {
+    std::recursive_mutex mutex;
+    StoreManagerIAP* store = nullptr;  // never destroyed: references to it live as long as the process
+};
+
+StoreSlot& Slot() {
+    static StoreSlot* slot = new StoreSlot();
+    return *slot;
+}
+
+}  // namespace
+
+StoreManagerIAP& StoreManagerIAP::Publish(StoreManagerIAP* store) {
+    Slot().store = store;
+    store->AdjustProducts();
+    return *store;
+}
+
 StoreManagerIAP& StoreManagerIAP::Instance() {
-    static StoreManagerIAP* instance = [] {
-        auto* made = new StoreManagerIAP();
-        made->AdjustProducts();
-        return made;
-    }();
-    return *instance;
+    StoreSlot& slot = Slot();
+    std::lock_guard lock(slot.mutex);
+    if (slot.store) return *slot.store;
+    return Publish(new StoreManagerIAP());
 }
 
-ProductInfoIAP* StoreManagerIAP::GetProduct(std::string_view id) {
-    for (auto& product : products)
-        if (product.id == id) return &product;
-    engine::Debug::LogError("IAP product not fount by id : " + std::string(id) +
+bool StoreManagerIAP::Install(std::unique_ptr<StoreManagerIAP> store) {
+    if (!store) return false;
+    StoreSlot& slot = Slot();
+    std::lock_guard lock(slot.mutex);
+    if (slot.store) return false;
+    Publish(store.release());
+    return true;
+}
+
+namespace {
+
+template <class Matches>
+ProductPtr FindProduct(const std::vector<ProductPtr>& products, Matches matches) {
+    for (const auto& product : products)
+        if (product && matches(*product)) return product;
+    return nullptr;
+}
+
+}  // namespace
+
+ProductPtr StoreManagerIAP::GetProduct(std::string_view id) const {
+    if (auto found = FindProduct(products, [id](const ProductInfoIAP& p) { return p.id == id; })) return found;
+    engine::Debug::LogError("IAP product not fount by id : " + platform::QuotedInput(id) +
                             ", products list count : " + std::to_string(products.size()));
     return nullptr;
 }
 
-ProductInfoIAP* StoreManagerIAP::GetProductByChannelId(std::string_view channelId) {
-    for (auto& product : products)
-        if (product.channelId == channelId) return &product;
-    engine::Debug::LogError("IAP product not fount by channelId : " + std::string(channelId) +
+ProductPtr StoreManagerIAP::GetProductByChannelId(std::string_view channelId) const {
+    if (auto found = FindProduct(products, [channelId](const ProductInfoIAP& p) { return p.channelId == channelId; }))
+        return found;
+    engine::Debug::LogError("IAP product not fount by channelId : " + platform::QuotedInput(channelId) +
                             ", products list count : " + std::to_string(products.size()));
     return nullptr;
 }
 
-void StoreManagerIAP::ReplaceProducts(const std::vector<ProductInfoIAP>& productInfos, bool clearOldInfos) {
+void StoreManagerIAP::ReplaceProducts(const std::vector<ProductPtr>& productInfos, bool clearOldInfos) {
     if (clearOldInfos) products.clear();
     for (const auto& info : productInfos) {
-        bool replaced = false;
-        for (auto& product : products) {
-            if (product.id == info.id) {
-                product = info;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) products.push_back(info);
+        if (!info) continue;
+        const auto same = std::find_if(products.begin(), products.end(),
+                                       [&](const ProductPtr& product) { return product && product->id == info->id; });
+        if (same != products.end()) *same = info;
+        else products.push_back(info);
     }
 }
 
 void StoreManagerIAP::SetProductsInvalid() {
-    for (auto& product : products) product.price = -1;
+    for (auto& product : products)
+        if (product) product->price = -1;
 }
 
 }  // namespace CoreKit::Config

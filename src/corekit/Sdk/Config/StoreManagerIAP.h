@@ -3,6 +3,7 @@
 // The store's product list, one per process.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,26 +45,38 @@ public:
     ProductInfoIAP& SetChannelId(std::string value);
 };
 
+// Products are shared: a pay flow that keeps one across a store refresh keeps the object it was
+// given, while the list moves on to the replacement.
+using ProductPtr = std::shared_ptr<ProductInfoIAP>;
+
 class StoreManagerIAP {
 public:
     virtual ~StoreManagerIAP() = default;
 
-    // Made on first use; AdjustProducts runs once right after.
+    // Made on first use (the installed store, else a plain one); AdjustProducts runs once right after.
     static StoreManagerIAP& Instance();
+    // Makes `store` the process's store, for a channel whose AdjustProducts does more. Only before
+    // the first use of Instance: false (and the store dropped) once the instance exists.
+    static bool Install(std::unique_ptr<StoreManagerIAP> store);
 
-    std::vector<ProductInfoIAP> products;
+    std::vector<ProductPtr> products;
 
     // The first product with that id; null (logged at error level) when there is none.
-    ProductInfoIAP* GetProduct(std::string_view id);
-    ProductInfoIAP* GetProductByChannelId(std::string_view channelId);
-    // Replaces products with the same id in place and appends the others, in order.
-    void ReplaceProducts(const std::vector<ProductInfoIAP>& productInfos, bool clearOldInfos);
+    ProductPtr GetProduct(std::string_view id) const;
+    ProductPtr GetProductByChannelId(std::string_view channelId) const;
+    // Puts each product in place of the one with the same id, or appends it, in order. Null
+    // entries are skipped.
+    void ReplaceProducts(const std::vector<ProductPtr>& productInfos, bool clearOldInfos);
     // Every price becomes -1.
     void SetProductsInvalid();
 
 protected:
     StoreManagerIAP() = default;
     virtual void AdjustProducts() {}
+
+private:
+    // Publishes the store, then runs its AdjustProducts (which may itself ask for Instance).
+    static StoreManagerIAP& Publish(StoreManagerIAP* store);
 };
 
 }  // namespace CoreKit::Config

@@ -39,10 +39,20 @@ Type& CodeModule::Insert(std::string fullName, std::type_index id, std::vector<s
     return *types_.back();
 }
 
+void CodeModule::Publish(const Type& type, bool withdraw) noexcept {
+    std::unique_lock lock(registry_.mutex_);
+    for (auto it = types_.begin(); it != types_.end(); ++it) {
+        if (it->get() != &type) continue;
+        if (withdraw) types_.erase(it);
+        else (*it)->published_ = true;
+        return;
+    }
+}
+
 const Type* CodeModule::Find(std::string_view fullName) const {
     std::shared_lock lock(registry_.mutex_);
     for (const auto& type : types_)
-        if (type->FullName() == fullName) return type.get();
+        if (type->published_ && type->FullName() == fullName) return type.get();
     return nullptr;
 }
 
@@ -50,7 +60,8 @@ std::vector<const Type*> CodeModule::Types() const {
     std::shared_lock lock(registry_.mutex_);
     std::vector<const Type*> out;
     out.reserve(types_.size());
-    for (const auto& type : types_) out.push_back(type.get());
+    for (const auto& type : types_)
+        if (type->published_) out.push_back(type.get());
     return out;
 }
 
@@ -88,21 +99,21 @@ const Type* TypeRegistry::Find(std::type_index id) const {
     std::shared_lock lock(mutex_);
     for (const auto& module : modules_)
         for (const auto& type : module->types_)
-            if (type->Id() == id) return type.get();
+            if (type->published_ && type->Id() == id) return type.get();
     return nullptr;
 }
 
 const platform::JsonRecordType* TypeRegistry::FindJsonType(std::string_view fullName) const {
     std::shared_lock lock(mutex_);
     for (const auto& type : modules_.front()->types_)
-        if (type->FullName() == fullName) return type->JsonType();
+        if (type->published_ && type->FullName() == fullName) return type->JsonType();
     return nullptr;
 }
 
 const platform::JsonRecordType* TypeRegistry::FindJsonType(std::type_index id) const {
     std::shared_lock lock(mutex_);
     for (const auto& type : modules_.front()->types_)
-        if (type->Id() == id) return type->JsonType();
+        if (type->published_ && type->Id() == id) return type->JsonType();
     return nullptr;
 }
 

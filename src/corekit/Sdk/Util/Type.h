@@ -7,9 +7,11 @@
 //     auto& module = CoreKit::Util::TypeRegistry::Instance().SystemModule();
 //     module.Add<PasswordAuthGrantType, IGrantType>("CoreKit.Config.PasswordAuthGrantType").Json();
 //
-// Registration happens on one thread before anything looks the types up (static start-up
-// objects, or the loading of a module); look-ups are thread-safe.
+// A type becomes visible to look-ups only once its builder is done (at the end of the full
+// expression above), attributes and JSON form included, so a module may register while other
+// threads look types up.
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -53,6 +55,7 @@ public:
 
 private:
     friend class CodeModule;
+    friend class TypeRegistry;
     template <class T, class... Bases>
     friend class TypeBuilder;
 
@@ -67,12 +70,19 @@ private:
     std::vector<std::type_index> bases_;
     std::vector<std::pair<std::type_index, std::shared_ptr<const void>>> attributes_;
     std::optional<platform::JsonRecordType> json_;
+    bool published_ = false;  // under the registry's lock
 };
 
+class CodeModule;
+
+// Fills a registered type that no look-up sees yet; the type is published when the builder goes,
+// or withdrawn when it goes because of an exception.
 template <class T, class... Bases>
 class TypeBuilder {
 public:
-    explicit TypeBuilder(Type& type) : type_(type) {}
+    TypeBuilder(const TypeBuilder&) = delete;
+    TypeBuilder& operator=(const TypeBuilder&) = delete;
+    ~TypeBuilder();
 
     // Makes the type serialisable, readable also where one of its Bases is declared.
     // Include "json/Json.h" in the file that calls this.
@@ -88,19 +98,25 @@ public:
     }
 
 private:
+    friend class CodeModule;
+    TypeBuilder(CodeModule& module, Type& type) : module_(module), type_(type) {}
+
+    CodeModule& module_;
     Type& type_;
+    int exceptions_ = std::uncaught_exceptions();
 };
 
 class CodeModule {
 public:
     const std::string& Name() const { return name_; }
 
-    // Throws std::logic_error when the module already has a type of that name.
+    // Throws std::logic_error when the module already has a type of that name (also one that
+    // is still being built).
     template <class T, class... Bases>
     TypeBuilder<T, Bases...> Add(std::string fullName) {
         static_assert((std::is_base_of_v<Bases, T> && ...), "list only bases of the type");
         return TypeBuilder<T, Bases...>(
-            Insert(std::move(fullName), std::type_index(typeid(T)), {std::type_index(typeid(Bases))...}));
+            *this, Insert(std::move(fullName), std::type_index(typeid(T)), {std::type_index(typeid(Bases))...}));
     }
 
     const Type* Find(std::string_view fullName) const;
@@ -109,14 +125,22 @@ public:
 
 private:
     friend class TypeRegistry;
+    template <class T, class... Bases>
+    friend class TypeBuilder;
     CodeModule(TypeRegistry& registry, std::string name) : registry_(registry), name_(std::move(name)) {}
 
     Type& Insert(std::string fullName, std::type_index id, std::vector<std::type_index> bases);
+    void Publish(const Type& type, bool withdraw) noexcept;
 
     TypeRegistry& registry_;
     std::string name_;
     std::vector<std::unique_ptr<Type>> types_;
 };
+
+template <class T, class... Bases>
+TypeBuilder<T, Bases...>::~TypeBuilder() {
+    module_.Publish(type_, std::uncaught_exceptions() > exceptions_);
+}
 
 class TypeRegistry final : public platform::JsonTypeResolver {
 public:

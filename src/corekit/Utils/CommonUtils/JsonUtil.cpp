@@ -42,17 +42,40 @@ std::string JsonUtil::ToJson(const void* data, const Type& type, bool isPretty) 
     return platform::DumpJson(out, 2);
 }
 
+namespace {
+
+std::shared_ptr<void> ReadInto(const platform::JsonRecordType::View& view, const platform::JsonValue& document) {
+    platform::JsonReadContext context(JsonUtil::ReadOptions());
+    std::shared_ptr<void> object = view.create();
+    view.read(object.get(), document, context);
+    return object;
+}
+
+void LogNotSerializableType() { engine::Debug::LogError("Serialized Type should be serializable"); }
+
+}  // namespace
+
 std::shared_ptr<void> JsonUtil::ParseJson(std::string_view json, const Type& type) {
     const auto* view = OwnView(type);
     if (!view) {
-        engine::Debug::LogError("Serialized Type should be serializable");
+        LogNotSerializableType();
+        return nullptr;
+    }
+    return ReadInto(*view, platform::ParseJsonDocument(json));
+}
+
+std::shared_ptr<void> JsonUtil::ReadObject(std::string_view json, const Type& type, std::string_view filePath) {
+    const auto* view = OwnView(type);
+    if (!view) {
+        LogNotSerializableType();
         return nullptr;
     }
     const platform::JsonValue document = platform::ParseJsonDocument(json);
-    platform::JsonReadContext context(ReadOptions());
-    std::shared_ptr<void> object = view->create();
-    view->read(object.get(), document, context);
-    return object;
+    if (document.is_null()) {
+        LogNull(filePath);
+        return nullptr;
+    }
+    return ReadInto(*view, document);
 }
 
 std::shared_ptr<void> JsonUtil::LoadJson(std::string_view filePath, const Type& type) {
@@ -61,14 +84,14 @@ std::shared_ptr<void> JsonUtil::LoadJson(std::string_view filePath, const Type& 
         LogEmpty(filePath);
         return nullptr;
     }
-    return ParseJson(text, type);
+    return ReadObject(text, type, filePath);
 }
 
 std::shared_ptr<void> JsonUtil::LoadJsonWithCrypt(std::string_view filePath, const Type& type, std::string_view secret) {
     const std::optional<std::string> plain = ReadCrypt(filePath, secret, false);
     if (!plain) return nullptr;
     try {
-        return ParseJson(*plain, type);
+        return ReadObject(*plain, type, filePath);
     } catch (const std::exception& e) {
         LogFailure(e);
         return nullptr;
@@ -99,6 +122,10 @@ void JsonUtil::LogEmpty(std::string_view filePath) {
 }
 
 // The error itself, at error level, as the loaders' callers expect to see it.
+void JsonUtil::LogNull(std::string_view filePath) {
+    engine::Debug::LogError("File content is null:" + std::string(filePath));
+}
+
 void JsonUtil::LogFailure(const std::exception& error) {
     engine::Debug::LogError(platform::JsonTypeName(typeid(error)) + ": " + error.what());
 }

@@ -57,8 +57,9 @@ public:
     static void SaveJson(const T& obj, std::string_view filePath, bool isPretty = true) {
         FileUtil::WriteFile(filePath, ToJson(obj, isPretty));
     }
-    // No record, after logging "File content is empty:<path>", for an empty file; file-system and
-    // JSON errors reach the caller.
+    // No record, after logging "File content is empty:<path>", for an empty file, and after
+    // "File content is null:<path>" for a document that is only null; file-system and JSON errors
+    // reach the caller.
     template <class T>
     static std::optional<T> LoadJson(std::string_view filePath) {
         const std::string text = FileUtil::ReadFile(filePath);
@@ -66,7 +67,7 @@ public:
             LogEmpty(filePath);
             return std::nullopt;
         }
-        return ParseJson<T>(text);
+        return ReadRecord<T>(text, filePath);
     }
     static std::shared_ptr<void> LoadJson(std::string_view filePath, const Type& type);
 
@@ -74,14 +75,14 @@ public:
     static void SaveJsonWithCrypt(const T& obj, std::string_view filePath, std::string_view secret) {
         FileUtil::WriteFile(filePath, EncryptHandler::Encrypt(ToJson(obj), secret));
     }
-    // No record on any failure: silently when the file or a folder on its path is missing,
-    // after logging the error otherwise.
+    // No record on any failure (a null document included): silently when the file or a folder
+    // on its path is missing, after logging the error otherwise.
     template <class T>
     static std::optional<T> LoadJsonWithCrypt(std::string_view filePath, std::string_view secret) {
         const std::optional<std::string> plain = ReadCrypt(filePath, secret, true);
         if (!plain) return std::nullopt;
         try {
-            return ParseJson<T>(*plain);
+            return ReadRecord<T>(*plain, filePath);
         } catch (const std::exception& e) {
             LogFailure(e);
             return std::nullopt;
@@ -91,9 +92,23 @@ public:
     static std::shared_ptr<void> LoadJsonWithCrypt(std::string_view filePath, const Type& type, std::string_view secret);
 
 private:
+    // A file holding only null is no record: a loader's caller then tries again, as for a file
+    // it could not read, instead of holding a blank one.
+    template <class T>
+    static std::optional<T> ReadRecord(std::string_view json, std::string_view filePath) {
+        const platform::JsonValue document = platform::ParseJsonDocument(json);
+        if (document.is_null()) {
+            LogNull(filePath);
+            return std::nullopt;
+        }
+        return platform::FromJsonValue<T>(document, ReadOptions());
+    }
+    // Null for a null document (logged) or a type that is not serialisable.
+    static std::shared_ptr<void> ReadObject(std::string_view json, const Type& type, std::string_view filePath);
     // The decrypted text, or nullopt after logging (or quietly, for a missing file when asked).
     static std::optional<std::string> ReadCrypt(std::string_view filePath, std::string_view secret, bool quietWhenMissing);
     static void LogEmpty(std::string_view filePath);
+    static void LogNull(std::string_view filePath);
     static void LogFailure(const std::exception& error);
     static void LogNotSerializable(const std::string& typeName);
 };

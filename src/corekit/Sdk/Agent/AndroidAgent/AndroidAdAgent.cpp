@@ -29,7 +29,7 @@ void AndroidAdAgent::callLoadAllAd() { Call("callLoadAllAd", AdListJson()); }
 
 void AndroidAdAgent::callSetAdPersonalized(const std::string& type) { Call("callSetAdPersonalized", type == "0"); }
 
-void AndroidAdAgent::callLoadAd(const std::string& adName) {
+void AndroidAdAgent::callLoadAd(const AdName& adName) {
     if (!Util::ThrottleUtils::CanExecute(kLoadAdThrottleTag)) return;
     const auto& ad = LookUp(adName);
     Call("callLoadAd", ad.adId, AdTypeName(ad.adType));
@@ -46,7 +46,7 @@ bool AndroidAdAgent::callIsAdReady(const std::string& adName) {
     return Call<bool>("callIsAdReady", ad.adId, AdTypeName(ad.adType));
 }
 
-const Config::AdConfig& AndroidAdAgent::LookUp(const std::string& adName) {
+const Config::AdConfig& AndroidAdAgent::LookUp(const AdName& adName) {
     adConfig = GetAdByName(adName);
     return *adConfig;
 }

@@ -23,12 +23,12 @@ public:
     // True goes to Java exactly when type is "0".
     void callSetAdPersonalized(const std::string& type) override;
     // Dropped silently while the "LoadAd" throttle refuses.
-    void callLoadAd(const std::string& adName) override;
+    void callLoadAd(const AdName& adName) override;
     void callShowAd(const std::string& adName, AdAction onAdComplete, AdAction onAdFail, AdAction onAdClose) override;
     bool callIsAdReady(const std::string& adName) override;
 
 private:
-    const Config::AdConfig& LookUp(const std::string& adName);
+    const Config::AdConfig& LookUp(const AdName& adName);
     std::string AdListJson() const;
 };
 

@@ -24,7 +24,7 @@ std::shared_ptr<Config::AdAgentConfig> BaseAdAgent::adAgentConfig() const {
 void BaseAdAgent::callLoadAllAd() {
     const auto config = adAgentConfig();
     if (!config) return;
-    for (const auto& ad : config->ads) callLoadAd(ad.adName.value_or(""));
+    for (const auto& ad : config->ads) callLoadAd(ad.adName);
 }
 
 void BaseAdAgent::callInit() {}
@@ -68,13 +68,16 @@ void BaseAdAgent::recvAdFail(const std::string&) { OnAdMessage(OnAdFail); }
 void BaseAdAgent::recvAdClick(const std::string&) { OnAdMessage(OnAdClick); }
 void BaseAdAgent::recvAdComplete(const std::string&) { OnAdMessage(OnAdComplete); }
 
-Config::AdConfig BaseAdAgent::GetAdByName(const std::string& adName) const {
+Config::AdConfig BaseAdAgent::GetAdByName(const AdName& adName) const {
     if (const auto config = adAgentConfig()) {
-        const std::string wanted = Normalised(adName);
+        const auto same = [&](const AdName& name) {
+            if (!name || !adName) return !name && !adName;
+            return Normalised(*name) == Normalised(*adName);
+        };
         for (const auto& ad : config->ads)
-            if (ad.adName && Normalised(*ad.adName) == wanted) return ad;
+            if (same(ad.adName)) return ad;
     }
-    engine::Debug::LogError("Can't  find ad by Name : " + adName);
+    engine::Debug::LogError("Can't  find ad by Name : " + platform::QuotedInput(adName.value_or("")));
     Config::AdConfig none;
     none.adId = "";
     none.adName = "";
@@ -108,7 +111,7 @@ const engine::MessageTable* BaseAdAgent::GetMessageTable() const {
          {"callLoadAllAd", &A::callLoadAllAd},
          {"callInit", &A::callInit},
          {"callSetAdPersonalized", &A::callSetAdPersonalized},
-         {"callLoadAd", &A::callLoadAd},
+         {"callLoadAd", &A::LoadAdMessage},
          {"recvAdShow", &A::recvAdShow},
          {"recvAdClose", &A::recvAdClose},
          {"recvAdFail", &A::recvAdFail},

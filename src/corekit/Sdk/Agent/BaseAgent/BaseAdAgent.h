@@ -18,6 +18,8 @@ public:
     using AdAction = std::function<void()>;
     // An entry may hold no callback: it is still consumed by its message.
     using ActionMap = std::map<std::string, AdAction>;
+    // A configured ad may have no name; a missing name matches only an ad without one.
+    using AdName = std::optional<std::string>;
 
     ActionMap OnAdShow;
     ActionMap OnAdClose;
@@ -36,7 +38,7 @@ public:
     virtual void callInit();
     virtual void UpdateADUmpSetting();
     virtual void callSetAdPersonalized(const std::string& type);
-    virtual void callLoadAd(const std::string& adName) = 0;
+    virtual void callLoadAd(const AdName& adName) = 0;
     // On the hub's first ad agent: shows the ad when ready, else loads it and runs onAdNotReady
     // at once. Answers the readiness.
     virtual bool callShowAdOrLoad(const std::string& adName, AdAction onAdComplete, AdAction onAdNotReady, AdAction onAdFail);
@@ -49,9 +51,9 @@ public:
     virtual void recvAdClick(const std::string& adId);
     virtual void recvAdComplete(const std::string& adId);
 
-    // The first configured ad whose name matches ignoring spaces and letter case; else (logged)
-    // an empty reward-video configuration.
-    Config::AdConfig GetAdByName(const std::string& adName) const;
+    // The first configured ad whose name matches ignoring spaces and letter case (a missing name
+    // matches only a missing one); else (logged) an empty reward-video configuration.
+    Config::AdConfig GetAdByName(const AdName& adName) const;
     // The first configured ad with exactly that id.
     std::optional<Config::AdConfig> GetAdById(const std::string& adId) const;
     // The show, fail and click callbacks of adName become none.
@@ -65,6 +67,8 @@ protected:
 
 private:
     void OnAdMessage(ActionMap& map);
+    // Java's and InvokeSdkMethod's "callLoadAd" always name the ad.
+    void LoadAdMessage(const std::string& adName) { callLoadAd(adName); }
 };
 
 }  // namespace CoreKit::Agent

@@ -29,7 +29,7 @@ void BasePayAgent::callRequestProductInfo(const std::vector<ProductRequestInfo>&
 
 void BasePayAgent::callRequestProductInfo(ConsumeType, const std::vector<std::string>&) {}
 void BasePayAgent::recvProductInfoSuccess(const std::string&) {}
-std::vector<Config::ProductInfoIAP> BasePayAgent::ArgToProductInfos(const std::string&) { return {}; }
+std::vector<Config::ProductPtr> BasePayAgent::ArgToProductInfos(const std::string&) { return {}; }
 void BasePayAgent::recvProductInfoFail(const std::string&) {}
 
 void BasePayAgent::recvRestoreOrder(const std::string& arg) {

@@ -145,7 +145,8 @@ public:
     // Keeps the requests, then runs recvInitProductInfos("").
     virtual void callRequestProductInfo(const std::vector<ProductRequestInfo>& requestInfos);
     virtual void recvProductInfoSuccess(const std::string& arg);
-    virtual std::vector<Config::ProductInfoIAP> ArgToProductInfos(const std::string& arg);
+    // Shared, as StoreManagerIAP keeps them.
+    virtual std::vector<Config::ProductPtr> ArgToProductInfos(const std::string& arg);
     virtual void recvProductInfoFail(const std::string& arg);
     virtual void recvRestoreOrder(const std::string& arg);
     virtual std::string GetExtraData();

@@ -33,7 +33,7 @@ public:
     bool SdkInited() const override { return true; }
     void callEntryAdScenario(const std::string&) override {}
     void callLoadAllAd() override {}
-    void callLoadAd(const std::string&) override {}
+    void callLoadAd(const AdName&) override {}
     // Never ready.
     bool callIsAdReady(const std::string&) override { return false; }
 };

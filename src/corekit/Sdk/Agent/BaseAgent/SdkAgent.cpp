@@ -6,6 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 #include "text/Format.h"
+#include "text/Utf16.h"
 
 namespace CoreKit::Agent {
 
@@ -30,10 +31,16 @@ void SdkAgent::LinkAgent(android::JavaObject androidAgent) {
         engine::Debug::LogError(name() + " Link Failed : AndroidAgent is Null!");
         return;
     }
-    _androidAgent = std::move(androidAgent);
     std::string params;
     if (agentConfig && !agentConfig->sdkParams.empty()) params = Util::JsonUtil::ToJson(agentConfig->sdkParams);
-    Call("callLinkAgent", GetPath(), params);
+    _androidAgent = std::move(androidAgent);
+    try {
+        Call("callLinkAgent", GetPath(), params);
+    } catch (...) {
+        // A Java agent that refused the link sends nothing to this agent's path: not linked.
+        _androidAgent.Dispose();
+        throw;
+    }
 }
 
 std::string SdkAgent::GetPath() const {
@@ -48,7 +55,7 @@ bool SdkAgent::InvokeSdkMethod(std::string_view methodName, const std::string& a
     const engine::MessageTable* table = GetMessageTable();
     const engine::MessageTable::Handler* handler = table ? table->Find(methodName) : nullptr;
     if (!handler) {
-        engine::Debug::LogError("Method not found : " + std::string(methodName) + " in " + GetShortTypeName());
+        engine::Debug::LogError("Method not found : " + platform::QuotedInput(methodName) + " in " + GetShortTypeName());
         return false;
     }
     (*handler)(*this, arg);

@@ -38,7 +38,8 @@ public:
     // The linked Java agent; null (after an error log) when there is none.
     const android::JavaObject* androidAgent() const;
 
-    // Keeps the Java agent and sends it "callLinkAgent"(path, parameters as JSON).
+    // Keeps the Java agent and sends it "callLinkAgent"(path, parameters as JSON). When that call
+    // fails the agent is left unlinked and the failure reaches the caller.
     virtual void LinkAgent(android::JavaObject androidAgent);
 
     // The object names from the root joined by "/" ("AgentHub/AndroidPayAgent_0").
@@ -51,8 +52,9 @@ public:
     bool InvokeSdkMethod(std::string_view methodName, const std::string& arg);
 
     // Java calls on the linked agent. Unlinked: logged (see androidAgent) and answered with the
-    // default value (nothing, false, 0, empty text, a null object). A std::vector<std::string>
-    // argument travels as one Java String[]; Java failures reach the caller as JavaException.
+    // default value (nothing, false, 0, empty text, a null object). A typed array argument
+    // (std::vector of std::string, bool or std::int32_t) travels as one Java String[], boolean[]
+    // or int[]; Java failures reach the caller as JavaException.
     template <class R = void, class... A>
     R Call(std::string_view methodName, A&&... args) const {
         const android::JavaObject* agent = androidAgent();
