@@ -27,6 +27,7 @@ namespace CoreKit::Util {
 namespace {
 
 constexpr std::size_t kGzipFrom = 500;
+constexpr auto kFlushIntervalNs = static_cast<std::int64_t>(LogCollector::FLUSH_INTERVAL * 1e9);
 constexpr int kAttempts = 3;
 constexpr std::size_t kMaxReplyBytes = 64 * 1024;
 constexpr std::size_t kMaxQuoted = 128;
@@ -83,7 +84,11 @@ struct LogCollector::State {
     std::mutex queueMutex;
     std::deque<std::string> logLines;
 
-    std::atomic<double> lastFlushTime{platform::VirtualClock::Instance().NowSeconds()};
+    std::mutex uploadMutex;
+    platform::Task<void> upload;  // the latest upload, for callers that wait for it
+
+    // Nanoseconds of the process clock: whole-unit arithmetic keeps the interval test exact.
+    std::atomic<std::int64_t> lastFlushTime{platform::VirtualClock::Instance().Now().count()};
     std::atomic<std::int32_t> logId{0};
     std::atomic<std::int32_t> isFlushing{0};
 
@@ -97,13 +102,16 @@ struct LogCollector::State {
             s->logLines.push_back(std::move(masked));
             count = s->logLines.size();
         }
-        const double now = platform::VirtualClock::Instance().NowSeconds();
-        if (now - s->lastFlushTime.load() > FLUSH_INTERVAL || count > static_cast<std::size_t>(FLUSH_LINES)) Flush(s);
+        const std::int64_t now = platform::VirtualClock::Instance().Now().count();
+        if (now - s->lastFlushTime.load() > kFlushIntervalNs || count > static_cast<std::size_t>(FLUSH_LINES)) Flush(s);
     }
 
     static platform::Task<void> Flush(const Ptr& s) {
-        if (s->isFlushing.exchange(1) == 1) return platform::Task<void>::CompletedTask();
-        s->lastFlushTime.store(platform::VirtualClock::Instance().NowSeconds());
+        if (s->isFlushing.exchange(1) == 1) {
+            std::lock_guard lock(s->uploadMutex);
+            return s->upload.Valid() ? s->upload : platform::Task<void>::CompletedTask();
+        }
+        s->lastFlushTime.store(platform::VirtualClock::Instance().Now().count());
         std::vector<std::string> lines;
         {
             std::lock_guard lock(s->queueMutex);
@@ -114,12 +122,14 @@ struct LogCollector::State {
             s->isFlushing.store(0);
             return platform::Task<void>::CompletedTask();
         }
-        return platform::Run([s, lines = std::move(lines)]() mutable { return Upload(s, std::move(lines)); })
-            .Then([s](platform::Task<void> upload) {
-                // Whatever ended the upload, later flushes must run.
-                s->isFlushing.store(0);
-                if (upload.IsFaulted()) engine::Debug::LogException(upload.Exception());
-            });
+        std::lock_guard lock(s->uploadMutex);
+        s->upload = platform::Run([s, lines = std::move(lines)]() mutable { return Upload(s, std::move(lines)); })
+                        .Then([s](platform::Task<void> upload) {
+                            // Whatever ended the upload, later flushes must run.
+                            s->isFlushing.store(0);
+                            if (upload.IsFaulted()) engine::Debug::LogException(upload.Exception());
+                        });
+        return s->upload;
     }
 
     static platform::Task<void> Upload(Ptr s, std::vector<std::string> lines);

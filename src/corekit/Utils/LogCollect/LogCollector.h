@@ -48,8 +48,9 @@ public:
     void Start(std::string serverPostURL, std::string sessionID);
     // Stops the Java reader, unsubscribes from both sources and flushes.
     void Stop();
-    // Starts an upload of everything queued. The task completes when that upload has ended
-    // (at once when nothing was queued or another upload is running); it never faults.
+    // Starts an upload of everything queued; while one runs, starts nothing (the lines wait for a
+    // later flush). The task completes when the running upload has ended, at once when nothing
+    // was queued; it never faults.
     platform::Task<void> Flush();
     // Queues a marker line.
     void Label(std::string_view text);
