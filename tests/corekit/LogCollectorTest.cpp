@@ -35,7 +35,10 @@ class LogServer {
 public:
     LogServer() {
         server_->Post("/log", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            ++arrived_;
+            changed_.notify_all();
+            changed_.wait_for(lock, 30s, [this] { return !holding_; });
             posts_.push_back({req.get_header_value("LOG-ID"), req.get_header_value("SESSION-ID"),
                               req.get_header_value("Content-Type"), req.get_header_value("Content-Encoding"), req.body});
             Reply reply{200, R"({"err":0,"msg":""})"};
@@ -53,6 +56,20 @@ public:
         std::lock_guard lock(mutex_);
         script_.assign(replies.begin(), replies.end());
     }
+    // Posts wait at the server until Release.
+    void Hold() {
+        std::lock_guard lock(mutex_);
+        holding_ = true;
+    }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        holding_ = false;
+        changed_.notify_all();
+    }
+    bool AwaitArrivals(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 30s, [&] { return arrived_ >= count; });
+    }
     std::vector<Posted> Posts() {
         std::lock_guard lock(mutex_);
         return posts_;
@@ -62,6 +79,9 @@ private:
     TestServer<> server_;
     int port_ = 0;
     std::mutex mutex_;
+    std::condition_variable changed_;
+    int arrived_ = 0;
+    bool holding_ = false;
     std::vector<Posted> posts_;
     std::deque<Reply> script_;
 };
@@ -193,6 +213,27 @@ TEST_F(LogCollectorTest, BatchesAreNumberedAndARetryKeepsItsNumber) {
     EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "2", "3"}));
     EXPECT_EQ(bodies, (std::vector<std::string>{"one", "two", "two", "three"}));
     EXPECT_TRUE(pauses.empty()) << "an empty reply is tried again at once";
+}
+
+TEST_F(LogCollectorTest, AFlushWhileOneRunsLeavesItsLinesForLater) {
+    LogCollector& c = StartFromLogcat(server.Url());
+    server.Hold();
+    Deliver("one");
+    const auto first = c.Flush();
+    ASSERT_TRUE(server.AwaitArrivals(1));
+    Deliver("two");
+    const auto second = c.Flush();  // does nothing but wait for the running upload
+    server.Release();
+    first.Wait();
+    second.Wait();
+    ASSERT_EQ(server.Posts().size(), 1u);
+    EXPECT_EQ(server.Posts()[0].body, "one");
+
+    c.Flush().Wait();
+    const auto posts = server.Posts();
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[1].body, "two");
+    EXPECT_EQ(posts[1].logId, "2");
 }
 
 TEST_F(LogCollectorTest, ServerAnswersEndTheUploadOnceEach) {

@@ -81,8 +81,10 @@ void AppendText(const std::string& path, const std::string& text) {
 
 void LogCache::State::WaitThenPass(Ptr s, std::stop_source cts, platform::TaskCompletionSource<bool> tcs) {
     platform::Executor* executor = s->executor;
+    // A negative pause waits for the stop alone.
+    constexpr std::int64_t kForeverMs = 100LL * 365 * 24 * 3600 * 1000;
     const std::int32_t interval = s->cacheInterval.load();
-    platform::Delay(interval, cts.get_token())
+    platform::Delay(interval < 0 ? kForeverMs : interval, cts.get_token())
         .Then(
             [s = std::move(s), cts, tcs](platform::Task<void> waited) mutable {
                 if (waited.IsCanceled()) {

@@ -17,7 +17,8 @@ public:
     // Prints only while the general switch is on, and nothing turns it on.
     static void ShowLog(std::string_view msg);
 
-    // cacheInterval: ms between write passes; cacheSize: the cap.
+    // cacheInterval: ms between write passes (negative: no pass after the first until stopped);
+    // cacheSize: the cap.
     static void StartLogCache(std::int32_t cacheInterval, std::int64_t cacheSize);
     static void StopLogCache();
     static void ClearLogCache();

@@ -261,8 +261,15 @@ void LogCollector::Start(std::string serverPostURL, std::string sessionID) {
             previous = std::exchange(state_->lineHandler, token);
         }
         if (previous) listener->logMessageReceivedThreaded.Remove(previous);
-        listener->Start();
-        return;
+        try {
+            listener->Start();
+            return;
+        } catch (const android::JavaException& e) {
+            engine::Debug::LogWarning(std::string("LogCollector: logcat reader did not start, using the engine log: ") + e.what());
+            listener->logMessageReceivedThreaded.Remove(token);
+            std::lock_guard lock(state_->mutex);
+            if (state_->lineHandler == token) state_->lineHandler = 0;
+        }
     }
     const auto token = engine::Debug::AddLogCallback(
         [weak](const std::string& message, const std::string& stackTrace, engine::LogType type) {
