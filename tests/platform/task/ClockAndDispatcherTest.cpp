@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -140,14 +141,14 @@ TEST(VirtualClock, RealModeWakesForAnEarlierTimerAndSurvivesThrowingTimers) {
     clock.SetExceptionHandler(reports.Handler());
     clock.UseRealTime();
     clock.ScheduleMs(100'000, [] {});
-    std::promise<void> first, fired;
+    std::promise<std::uint64_t> first;
+    std::promise<void> fired;
     clock.ScheduleMs(1, [&] {
-        first.set_value();
+        first.set_value(clock.TimerThreadWaits());
         throw 7;
     });
-    first.get_future().wait();
     // Once the timer thread waits again, it waits for the 100 s timer.
-    const auto waits = clock.TimerThreadWaits();
+    const auto waits = first.get_future().get();
     while (clock.TimerThreadWaits() == waits) std::this_thread::yield();
     clock.ScheduleMs(20, [&] { fired.set_value(); });
     ASSERT_EQ(fired.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
