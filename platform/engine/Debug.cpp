@@ -1,6 +1,7 @@
 #include "engine/Debug.h"
 #include "engine/detail/TypeName.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,8 @@ namespace {
 
 std::atomic<bool> g_console{false};
 std::mutex g_consoleMutex;
-thread_local int t_raising = 0;
+// The callbacks running on this thread, innermost last: an entry they log skips them.
+thread_local std::vector<const LogCallback*> t_running;
 
 std::string Demangle(const char* name) {
     int status = 0;
@@ -74,12 +76,15 @@ void LogCallbackList::Raise(const std::string& message, const std::string& stack
         for (const auto& entry : callbacks_) snapshot.push_back(entry.second);
     }
     for (const auto& callback : snapshot) {
+        if (std::find(t_running.begin(), t_running.end(), callback.get()) != t_running.end()) continue;
+        t_running.push_back(callback.get());
         try {
             (*callback)(message, stackTrace, type);
         } catch (...) {
             // A failing listener must not take the logging code down with it.
             std::fprintf(stderr, "engine log: a log callback threw\n");
         }
+        t_running.pop_back();
     }
 }
 
@@ -94,10 +99,7 @@ void Debug::LogMessage(LogType type, std::string message, std::string stackTrace
         std::fprintf(stderr, "[%s] %s\n", LogTypeName(type), message.c_str());
         if (!stackTrace.empty() && type != LogType::Log) std::fprintf(stderr, "%s\n", stackTrace.c_str());
     }
-    if (t_raising > 0) return;  // logged from inside a callback
-    ++t_raising;
     Callbacks().Raise(message, stackTrace, type);
-    --t_raising;
 }
 
 void Debug::Log(std::string message) { LogMessage(LogType::Log, std::move(message)); }

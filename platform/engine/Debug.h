@@ -1,7 +1,8 @@
 #pragma once
 
 // The engine log. Every entry from every thread reaches each registered callback, on the thread
-// that logged it. A callback that logs again does not re-enter the callbacks (no feedback loops).
+// that logged it. An entry logged inside a callback reaches the other callbacks, but never one
+// that is already running on this thread (no feedback loops).
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -143,20 +144,29 @@ void DestroyEverything() {
             if (Ref<Transform>(root)) Access::DestroyObjectNow(root->gameObject());
     detail::DropBuiltTemplates();
     // Whatever OnDestroy created meanwhile, in one more pass; what still remains goes without hooks.
+    // Both in creation order: the object table's own order depends on addresses.
+    auto inCreationOrder = [&w](bool rootsOnly) {
+        std::vector<GameObject*> list;
+        for (auto& entry : w.objects)
+            if (!rootsOnly || !entry.second->transform().parent()) list.push_back(entry.second.get());
+        std::sort(list.begin(), list.end(),
+                  [](const GameObject* a, const GameObject* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+        return list;
+    };
     std::vector<Ref<GameObject>> leftovers;
-    for (auto& entry : w.objects)
-        if (!entry.second->transform().parent()) leftovers.emplace_back(entry.second.get());
+    for (GameObject* root : inCreationOrder(true)) leftovers.emplace_back(root);
     for (auto& root : leftovers)
         if (root) Access::DestroyObjectNow(*root);
-    for (auto& entry : w.objects) {
-        for (auto& c : Access::Components(*entry.second)) {
+    for (GameObject* go : inCreationOrder(false)) {
+        for (auto& c : Access::Components(*go)) {
             Access::KillRoutines(*c);
             Access::MarkDead(*c);
         }
-        Access::MarkDead(*entry.second);
-        w.deadObjects.push_back(std::move(entry.second));
+        Access::MarkDead(*go);
+        auto it = w.objects.find(go);
+        w.deadObjects.push_back(std::move(it->second));
+        w.objects.erase(it);
     }
-    w.objects.clear();
 }
 
 void Compact() {
@@ -189,6 +199,7 @@ void Engine::Start(std::string_view firstScene, bool runStartupHooks) {
     auto& dispatcher = platform::MainThreadDispatcher::Instance();
     dispatcher.SetMainThread();
     dispatcher.SetExceptionHandler([](std::exception_ptr error) { Debug::LogException(error); });
+    platform::VirtualClock::Instance().SetExceptionHandler([](std::exception_ptr error) { Debug::LogException(error); });
     w.lastFrameClock = platform::VirtualClock::Instance().NowSeconds();
 
     const bool loadFirst = !firstScene.empty() && SceneManager::IsSceneRegistered(firstScene);

@@ -28,7 +28,7 @@ namespace engine {
 class Engine {
 public:
     // Marks the calling thread as the main thread (for the dispatcher too, whose failures it logs
-    // through Debug::LogException), runs the BeforeSceneLoad hooks, loads `firstScene` in single
+    // through Debug::LogException, as it does the process clock's), runs the BeforeSceneLoad hooks, loads `firstScene` in single
     // mode (when given and registered), then runs the AfterSceneLoad hooks.
     static void Start(std::string_view firstScene = {}, bool runStartupHooks = true);
     static bool IsStarted();
@@ -56,7 +56,8 @@ public:
     static std::size_t ObjectCount();
 
     // OnApplicationQuit (unless it already ran), then every object is destroyed (OnDisable,
-    // OnDestroy). The engine can be started again after Reset.
+    // OnDestroy): scene by scene, roots in scene order, then what their hooks created, in creation
+    // order. The engine can be started again after Reset.
     static void Shutdown();
     // Tests: every object destroyed (their OnDisable/OnDestroy run), then a blank engine: one
     // empty active scene, time, input, screen, random and app facts at their defaults, no queued

@@ -218,7 +218,21 @@ bool GameObject::SendMessage(std::string_view method, const std::string& argumen
 
 namespace {
 
-GameObject* CloneTree(const GameObject& source, Transform* parent, int sceneHandle, CloneMap& map) {
+// The source tree as it was before copying began: a copy placed under the source itself (or one
+// of its descendants) must not be copied again.
+struct SourceNode {
+    const GameObject* object;
+    std::vector<SourceNode> children;
+};
+
+SourceNode Snapshot(const GameObject& source) {
+    SourceNode node{&source, {}};
+    for (Transform* child : Access::Children(source.transform())) node.children.push_back(Snapshot(child->gameObject()));
+    return node;
+}
+
+GameObject* CloneTree(const SourceNode& node, Transform* parent, int sceneHandle, CloneMap& map) {
+    const GameObject& source = *node.object;
     GameObject* copy = Access::NewObject(source.name(), parent, sceneHandle);
     copy->SetLayer(source.layer());
     copy->SetTag(source.tag());
@@ -244,8 +258,7 @@ GameObject* CloneTree(const GameObject& source, Transform* parent, int sceneHand
         Ref<Component> added = copy->AddComponent(std::move(clone));
         if (added) pairs.emplace_back(const_cast<Component*>(&original), added.get());
     }
-    for (Transform* child : Access::Children(source.transform()))
-        CloneTree(child->gameObject(), &copy->transform(), 0, map);
+    for (const SourceNode& child : node.children) CloneTree(child, &copy->transform(), 0, map);
     return copy;
 }
 
@@ -269,7 +282,7 @@ static GameObject* InstantiateImpl(GameObject* original, Transform* parent, bool
     Access::BeginBatch();
     int sceneHandle = W().activeScene;
     if (!W().creationTargets.empty()) sceneHandle = W().creationTargets.back();
-    GameObject* copy = CloneTree(*original, parent, sceneHandle, map);
+    GameObject* copy = CloneTree(Snapshot(*original), parent, sceneHandle, map);
     copy->SetName(original->name() + "(Clone)");
     Transform& t = copy->transform();
     if (!parent || worldPositionStays) {

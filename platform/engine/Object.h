@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -167,6 +168,12 @@ private:
     int instanceId_;
     bool destroyed_ = false;
 };
+
+// Lets platform::Event tell a destroyed subscriber: a handler bound to an engine object
+// (Add(object, &T::Method)) holds its handle, and is skipped and dropped once the object is gone.
+inline std::function<bool()> SubscriberWatch(const Object* object) {
+    return [handle = object->handle()] { return handle->object.load(std::memory_order_acquire) != nullptr; };
+}
 
 template <class T>
 Ref<T>::Ref(T* object) {

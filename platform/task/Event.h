@@ -4,8 +4,11 @@
 //
 // - A handler bound to an object and a member function (Add(obj, &T::Method)) compares equal to
 //   any other made from the same pair, so Remove(obj, &T::Method) takes one registration back
-//   (the most recent one), as a subscriber that unsubscribes itself expects. The object must stay
-//   alive while it is registered: remove the handler before it goes.
+//   (the most recent one), as a subscriber that unsubscribes itself expects. A type that can tell
+//   when its objects are gone offers `SubscriberWatch(const T*)` (found by argument-dependent
+//   lookup; engine objects do), answering a callable `bool()` that is true while the object lives:
+//   a handler of a gone object is skipped and dropped. Any other object must stay alive while it
+//   is registered: remove the handler before it goes.
 // - Any other callable gets a token; Remove(token) takes it back.
 // - Add and Remove are safe from any thread: they publish a new list (copy on write).
 // - Raise works on a snapshot, so a handler may add or remove handlers (itself too) while it runs;
@@ -50,6 +53,8 @@ public:
         Entry entry;
         entry.run = std::make_shared<const Function>([object, method](Args... args) { std::invoke(method, object, args...); });
         entry.identity = MemberIdentity::Of(object, method);
+        if constexpr (requires { SubscriberWatch(static_cast<const T*>(object)); })
+            entry.alive = SubscriberWatch(static_cast<const T*>(object));
         return Publish(std::move(entry));
     }
 
@@ -67,7 +72,15 @@ public:
     void Raise(const Args&... args) const {
         const std::shared_ptr<const List> snapshot = Snapshot();
         if (!snapshot) return;
-        for (const Entry& entry : *snapshot) (*entry.run)(args...);
+        bool gone = false;
+        for (const Entry& entry : *snapshot) {
+            if (entry.alive && !entry.alive()) {
+                gone = true;
+                continue;
+            }
+            (*entry.run)(args...);
+        }
+        if (gone) DropGone();
     }
 
     // Every handler hears the event: one that throws goes to onError(std::exception_ptr).
@@ -121,6 +134,7 @@ private:
         Token token = 0;
         std::shared_ptr<const Function> run;
         MemberIdentity identity;
+        std::function<bool()> alive;  // empty: not watched
     };
     using List = std::vector<Entry>;
 
@@ -147,13 +161,21 @@ private:
         return false;
     }
 
+    void DropGone() const {
+        std::lock_guard lock(mutex_);
+        if (!list_) return;
+        auto list = std::make_shared<List>(*list_);
+        std::erase_if(*list, [](const Entry& e) { return e.alive && !e.alive(); });
+        list_ = list->empty() ? nullptr : std::move(list);
+    }
+
     std::shared_ptr<const List> Snapshot() const {
         std::lock_guard lock(mutex_);
         return list_;
     }
 
     mutable std::mutex mutex_;
-    std::shared_ptr<const List> list_;
+    mutable std::shared_ptr<const List> list_;  // Raise drops handlers of gone subscribers
     Token next_ = 0;
 };
 

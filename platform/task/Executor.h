@@ -8,6 +8,7 @@ namespace platform {
 class Executor {
 public:
     virtual ~Executor() = default;
+    // May throw when the executor takes no more work (a pool that was shut down).
     virtual void Post(std::function<void()> work) = 0;
 };
 

@@ -1,9 +1,7 @@
 #include "task/MainThreadDispatcher.h"
 
-#include <cstdio>
-#include <stdexcept>
-
 #include "task/ThreadPool.h"
+#include "task/Unhandled.h"
 
 namespace platform {
 
@@ -30,17 +28,7 @@ std::size_t MainThreadDispatcher::Drain() {
         try {
             action();
         } catch (...) {
-            if (onException) {
-                onException(std::current_exception());
-            } else {
-                try {
-                    throw;
-                } catch (const std::exception& e) {
-                    std::fprintf(stderr, "MainThreadDispatcher: action threw: %s\n", e.what());
-                } catch (...) {
-                    std::fprintf(stderr, "MainThreadDispatcher: action threw\n");
-                }
-            }
+            ReportUnhandled("MainThreadDispatcher: action threw", std::current_exception(), onException);
         }
     }
     const std::size_t ran = batch.size();

@@ -20,7 +20,8 @@ public:
     void Post(std::function<void()> action) override;
 
     // Runs what was queued before the call; actions queued meanwhile wait for the next drain.
-    // An action that throws is reported to the exception handler and the others still run.
+    // An action that throws is reported to the exception handler and the others still run (also
+    // when the handler itself throws).
     std::size_t Drain();
     std::size_t Pending() const;
 

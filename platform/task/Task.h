@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <coroutine>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -105,6 +106,7 @@ public:
 
     // A TaskCanceledException becomes the canceled state, anything else a fault.
     bool TryFault(std::exception_ptr e) {
+        if (!e) e = std::make_exception_ptr(std::invalid_argument("A task was faulted with a null exception."));
         try {
             std::rethrow_exception(e);
         } catch (const TaskCanceledException&) {
@@ -151,13 +153,44 @@ protected:
             // Under the lock: a woken waiter may drop the last reference to this state at once.
             cv_.notify_all();
         }
+        RunContinuations(continuations);
+        return true;
+    }
+
+    // Continuations run inline, but a chain of tasks each completing the next (long Then chains,
+    // deep co_await nesting) must not grow the stack without bound: past a depth the rest is
+    // queued and run by the outermost completion on this thread, one after another.
+    static constexpr int kMaxInlineDepth = 64;
+    static void RunContinuations(std::vector<Continuation>& continuations) {
         auto* deferral = ContinuationDeferral::Current();
+        auto& overflow = Overflow();
+        if (inlineDepth_ >= kMaxInlineDepth) {
+            for (auto& c : continuations) {
+                if (deferral && !c.inlineSafe) deferral->Add(std::move(c.fn));
+                else overflow.push_back(std::move(c.fn));
+            }
+            return;
+        }
+        struct Depth {
+            Depth() { ++inlineDepth_; }
+            ~Depth() { --inlineDepth_; }
+        } depth;
         for (auto& c : continuations) {
             if (deferral && !c.inlineSafe) deferral->Add(std::move(c.fn));
             else c.fn();
         }
-        return true;
+        if (inlineDepth_ > 1) return;
+        while (!overflow.empty()) {
+            auto fn = std::move(overflow.front());
+            overflow.pop_front();
+            fn();
+        }
     }
+    static std::deque<std::function<void()>>& Overflow() {
+        static thread_local std::deque<std::function<void()>> overflow;
+        return overflow;
+    }
+    static inline thread_local int inlineDepth_ = 0;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable cv_;
@@ -208,6 +241,17 @@ void SettleWith(const std::shared_ptr<TaskState<R>>& state, F& fn, Args&&... arg
 
 template <class T>
 void FollowTask(const std::shared_ptr<TaskState<T>>& state, const Task<T>& inner);
+
+// Hands `work` to `executor`; when it takes no more work, `state` faults with the reason instead
+// of waiting for ever.
+template <class S, class W>
+void PostOrFault(Executor& executor, const std::shared_ptr<S>& state, W&& work) {
+    try {
+        executor.Post(std::forward<W>(work));
+    } catch (...) {
+        state->TryFault(std::current_exception());
+    }
+}
 
 template <class T>
 struct PromiseStorage {
@@ -299,7 +343,8 @@ public:
         auto self = *this;
         auto run = [next, self, fn = std::move(fn)]() mutable { detail::SettleWith<U>(next, fn, self); };
         if (executor)
-            state_->OnDone([executor, run = std::move(run)]() mutable { executor->Post(std::move(run)); }, true);
+            state_->OnDone([executor, next, run = std::move(run)]() mutable { detail::PostOrFault(*executor, next, std::move(run)); },
+                           true);
         else state_->OnDone(std::move(run));
         return Task<U>(next);
     }
@@ -318,8 +363,9 @@ public:
     }
 
     // Starts a task made by Create. Throws std::logic_error when started before or not unstarted.
+    // An executor that takes no more work faults the task.
     void Start(Executor& executor = ThreadPool::Shared()) const {
-        executor.Post([state = state_, body = state_->TakeStarter()] { body(); });
+        detail::PostOrFault(executor, state_, [state = state_, body = state_->TakeStarter()] { body(); });
     }
 
     // A task whose body runs only after Start().
@@ -374,13 +420,14 @@ private:
     std::shared_ptr<detail::TaskState<T>> state_;
 };
 
-// Runs fn() on `executor` (the shared pool by default). A returned Task is followed.
+// Runs fn() on `executor` (the shared pool by default). A returned Task is followed. An executor
+// that takes no more work faults the task.
 template <class F>
 auto Run(F fn, Executor& executor = ThreadPool::Shared()) {
     using R = std::invoke_result_t<F&>;
     using U = typename detail::Unwrapped<R>::type;
     auto state = std::make_shared<detail::TaskState<U>>();
-    executor.Post([state, fn = std::move(fn)]() mutable { detail::SettleWith<U>(state, fn); });
+    detail::PostOrFault(executor, state, [state, fn = std::move(fn)]() mutable { detail::SettleWith<U>(state, fn); });
     return Task<U>(state);
 }
 

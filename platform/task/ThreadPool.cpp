@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <stdexcept>
+
+#include "task/Unhandled.h"
 
 namespace platform {
 
@@ -17,28 +21,34 @@ ThreadPool::ThreadPool(unsigned threads) {
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
 
-ThreadPool::~ThreadPool() { Shutdown(); }
+ThreadPool::~ThreadPool() {
+    if (IsWorkerThread()) {
+        // The worker would go on running inside freed memory.
+        std::fprintf(stderr, "ThreadPool: destroyed from one of its own workers\n");
+        std::abort();
+    }
+    Shutdown();
+}
 
 void ThreadPool::Post(std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
-        if (stopping_) return;
+        if (stopping_) throw std::runtime_error("The thread pool is shut down and takes no more work.");
         queue_.push_back(std::move(work));
     }
     wake_.notify_one();
 }
 
 void ThreadPool::Shutdown() {
+    if (IsWorkerThread()) throw std::logic_error("A thread pool cannot be shut down from one of its own workers.");
     {
         std::lock_guard lock(mutex_);
         if (stopping_ && workers_.empty()) return;
         stopping_ = true;
     }
     wake_.notify_all();
-    for (auto& w : workers_) {
-        if (w.get_id() == std::this_thread::get_id()) w.detach();
-        else if (w.joinable()) w.join();
-    }
+    for (auto& w : workers_)
+        if (w.joinable()) w.join();
     workers_.clear();
 }
 
@@ -57,10 +67,8 @@ void ThreadPool::WorkerLoop() {
         }
         try {
             work();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "ThreadPool: unhandled exception: %s\n", e.what());
         } catch (...) {
-            std::fprintf(stderr, "ThreadPool: unhandled exception\n");
+            ReportUnhandled("ThreadPool: unhandled exception", std::current_exception());
         }
     }
 }

@@ -19,9 +19,11 @@ public:
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
+    // Throws std::runtime_error once the pool is shut down.
     void Post(std::function<void()> work) override;
 
-    // Finishes the queued work, then joins the workers. Later posts are dropped.
+    // Finishes the queued work, then joins the workers. Later posts throw. Refused (logic_error)
+    // on one of the pool's own workers; destroying the pool there aborts.
     void Shutdown();
 
     unsigned Size() const { return static_cast<unsigned>(workers_.size()); }

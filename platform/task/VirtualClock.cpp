@@ -1,8 +1,12 @@
 #include "task/VirtualClock.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "task/Unhandled.h"
 
 namespace platform {
 
@@ -55,10 +59,31 @@ void VirtualClock::Advance(Duration by) {
         byId_.erase(it->second.id);
         timers_.erase(it);
         lock.unlock();
-        fn();
+        Fire(fn);
         lock.lock();
     }
-    manualNow_ = target;
+    // A timer may have advanced the clock itself (a nested Advance): time never goes back.
+    manualNow_ = std::max(manualNow_, target);
+}
+
+void VirtualClock::SetExceptionHandler(std::function<void(std::exception_ptr)> handler) {
+    std::lock_guard lock(mutex_);
+    onException_ = std::move(handler);
+}
+
+void VirtualClock::Fire(std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (...) {
+        std::function<void(std::exception_ptr)> handler;
+        {
+            std::lock_guard lock(mutex_);
+            handler = onException_;
+        }
+        ReportUnhandled("VirtualClock: timer threw", std::current_exception(), handler);
+    }
+    // Its captures go now, outside the lock: their destructors may call back into the clock.
+    fn = nullptr;
 }
 
 VirtualClock::TimerId VirtualClock::Schedule(Duration delay, std::function<void()> fn) {
@@ -67,7 +92,8 @@ VirtualClock::TimerId VirtualClock::Schedule(Duration delay, std::function<void(
     auto it = timers_.emplace(NowLocked() + (delay > Duration::zero() ? delay : Duration::zero()),
                               Timer{id, std::move(fn)});
     byId_.emplace(id, it);
-    if (real_) changed_.notify_all();
+    // The timer thread may be waiting for a later timer: it must wake for this one.
+    if (real_ && it == timers_.begin()) changed_.notify_all();
     return id;
 }
 
@@ -91,13 +117,17 @@ void VirtualClock::TimerThread(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
         if (timers_.empty()) {
+            ++waits_;
             changed_.wait(lock, stop, [this] { return !timers_.empty(); });
             continue;
         }
         const Duration due = timers_.begin()->first;
         const Duration now = NowLocked();
         if (due > now) {
-            changed_.wait_for(lock, stop, due - now, [] { return false; });
+            // Ends early when an earlier timer arrives (or this one is canceled).
+            ++waits_;
+            changed_.wait_for(lock, stop, due - now,
+                              [this, due] { return timers_.empty() || timers_.begin()->first < due; });
             continue;
         }
         auto it = timers_.begin();
@@ -105,47 +135,67 @@ void VirtualClock::TimerThread(std::stop_token stop) {
         byId_.erase(it->second.id);
         timers_.erase(it);
         lock.unlock();
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "VirtualClock: timer threw: %s\n", e.what());
-        }
+        Fire(fn);
         lock.lock();
     }
 }
 
+std::uint64_t VirtualClock::TimerThreadWaits() const {
+    std::lock_guard lock(mutex_);
+    return waits_;
+}
+
+namespace {
+void CheckTimeout(std::int64_t ms, const char* what) {
+    if (ms < -1)
+        throw std::invalid_argument(std::string(what) + ": the time-out must be -1 (none) or at least 0, not " +
+                                    std::to_string(ms));
+}
+}  // namespace
+
 Task<void> Delay(std::int64_t ms, std::stop_token stop) {
+    CheckTimeout(ms, "Delay");
     TaskCompletionSource<void> tcs;
     if (stop.stop_requested()) {
         tcs.TrySetCanceled();
         return tcs.GetTask();
     }
-    auto& clock = VirtualClock::Instance();
+    if (ms == -1 && !stop.stop_possible()) return tcs.GetTask();  // never completes
     struct Pending {
         std::optional<std::stop_callback<std::function<void()>>> onStop;
         VirtualClock::TimerId timer = 0;
     };
     auto pending = std::make_shared<Pending>();
-    pending->timer = clock.ScheduleMs(ms, [tcs, pending]() mutable {
-        tcs.TrySetResult();
-        pending.reset();
-    });
+    if (ms >= 0) {
+        pending->timer = VirtualClock::Instance().ScheduleMs(ms, [tcs, pending]() mutable {
+            tcs.TrySetResult();
+            pending.reset();
+        });
+    } else {
+        // No timer to hold the stop callback: the task holds it until it is done.
+        tcs.GetTask().State()->AddContinuation([pending] {}, true);
+    }
     if (stop.stop_possible()) {
-        std::weak_ptr<Pending> weak = pending;
-        pending->onStop.emplace(stop, std::function<void()>([tcs, weak, &clock] {
-                                    tcs.TrySetCanceled();
-                                    auto p = weak.lock();
-                                    if (!p) return;
-                                    const auto timer = p->timer;
+        std::weak_ptr<detail::TaskState<void>> weakTask = tcs.GetTask().State();
+        std::weak_ptr<Pending> weakPending = pending;
+        pending->onStop.emplace(stop, std::function<void()>([weakTask, weakPending] {
+                                    // Releasing the pending state may destroy this callback, so
+                                    // its captures are copied first and never touched afterwards.
+                                    auto task = weakTask.lock();
+                                    auto p = weakPending.lock();
+                                    const VirtualClock::TimerId timer = p ? p->timer : 0;
+                                    if (task) task->TryCancel();
+                                    task.reset();
                                     p.reset();
-                                    // Last step: dropping the timer destroys this callback.
-                                    clock.Cancel(timer);
+                                    if (timer != 0) VirtualClock::Instance().Cancel(timer);
                                 }));
     }
     return tcs.GetTask();
 }
 
 VirtualClock::TimerId CancelAfter(std::stop_source source, std::int64_t ms) {
+    CheckTimeout(ms, "CancelAfter");
+    if (ms == -1) return 0;
     return VirtualClock::Instance().ScheduleMs(ms, [source]() mutable { source.request_stop(); });
 }
 

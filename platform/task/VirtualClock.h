@@ -5,10 +5,12 @@
 // Manual mode (the default, used by tests): time stands still until Advance() moves it; the timers
 // that fall due fire on the advancing thread, in due order, each seeing its own due time as now.
 // Real mode (the running player): time follows the steady clock and a timer thread fires timers.
+// A timer that throws is reported to the exception handler; the timers after it still fire.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -40,6 +42,7 @@ public:
     std::int64_t NowMs() const { return std::chrono::duration_cast<std::chrono::milliseconds>(Now()).count(); }
 
     // Manual mode only: moves time forward, firing every timer due up to and including the new time.
+    // Called from inside a timer, it may move time further; time never goes back.
     void Advance(Duration by);
     void AdvanceSeconds(double seconds) {
         Advance(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)));
@@ -54,6 +57,12 @@ public:
     bool Cancel(TimerId id);
     std::size_t PendingTimers() const;
 
+    // Real mode: how often the timer thread has begun to wait (lets a test know it sleeps).
+    std::uint64_t TimerThreadWaits() const;
+
+    // Default: prints to stderr. The engine routes it to its log.
+    void SetExceptionHandler(std::function<void(std::exception_ptr)> handler);
+
 private:
     struct Timer {
         TimerId id;
@@ -63,6 +72,7 @@ private:
 
     Duration NowLocked() const;
     void TimerThread(std::stop_token stop);
+    void Fire(std::function<void()>& fn);
 
     mutable std::mutex mutex_;
     std::condition_variable_any changed_;
@@ -73,13 +83,17 @@ private:
     bool real_ = false;
     std::chrono::steady_clock::time_point realBase_;
     Duration realOffset_{0};
+    std::function<void(std::exception_ptr)> onException_;
+    std::uint64_t waits_ = 0;
     std::jthread thread_;
 };
 
 // Completes after `ms` on the process clock; canceled (and its timer dropped) when `stop` is requested.
+// -1 waits without end (until `stop`); below -1 throws std::invalid_argument.
 Task<void> Delay(std::int64_t ms, std::stop_token stop = {});
 
-// Requests stop on `source` once `ms` have passed on the process clock.
+// Requests stop on `source` once `ms` have passed on the process clock. -1 never does (no timer,
+// id 0); below -1 throws std::invalid_argument.
 VirtualClock::TimerId CancelAfter(std::stop_source source, std::int64_t ms);
 
 }  // namespace platform

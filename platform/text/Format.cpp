@@ -24,14 +24,31 @@ constexpr int kExponentFromFloat = 7;
     throw std::invalid_argument("unknown format string \"" + std::string(format) + "\" for " + what);
 }
 
+constexpr int kMaxPrecision = 99;
+
 struct NumberSpec {
-    char kind;     // 0 default text, '0', 'F', 'N' or 'D'
-    int precision; // -1 when not given
+    char kind;     // 0 default text, 'C' zero placeholders, 'F', 'N' or 'D'
+    int precision; // -1 when not given; for 'C' the integer zeros
+    int decimals;  // 'C' only: the zeros after the point
 };
 
+// "000", "00.0": zeros before and after an optional point; false when `format` is not of that form.
+bool ParseZeroPlaceholders(std::string_view format, NumberSpec& spec) {
+    const std::size_t point = format.find('.');
+    const std::string_view whole = format.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : format.substr(point + 1);
+    auto zeros = [](std::string_view part) { return part.find_first_not_of('0') == std::string_view::npos; };
+    if (whole.empty() || !zeros(whole) || !zeros(fraction)) return false;
+    if (point != std::string_view::npos && fraction.empty()) return false;
+    if (whole.size() > kMaxPrecision || fraction.size() > kMaxPrecision) return false;
+    spec = {'C', static_cast<int>(whole.size()), static_cast<int>(fraction.size())};
+    return true;
+}
+
 NumberSpec ParseNumberSpec(std::string_view format, const char* what) {
-    if (format.empty()) return {0, -1};
-    if (format == "0") return {'0', -1};
+    if (format.empty()) return {0, -1, 0};
+    NumberSpec custom{};
+    if (ParseZeroPlaceholders(format, custom)) return custom;
     const char kind = AsciiToLower(format[0]) == 'f'   ? 'F'
                       : AsciiToLower(format[0]) == 'n' ? 'N'
                       : AsciiToLower(format[0]) == 'd' ? 'D'
@@ -45,7 +62,7 @@ NumberSpec ParseNumberSpec(std::string_view format, const char* what) {
             precision = precision * 10 + (c - '0');
         }
     }
-    return {kind, precision};
+    return {kind, precision, 0};
 }
 
 // Adds one to the last digit of a decimal text, carrying over '.' and nines.
@@ -171,14 +188,32 @@ std::string ShortestText(const Scientific& s, int exponentFrom) {
     return out;
 }
 
-// |value| to the nearest integer, halves away from zero, judged on its leading significant digits.
-std::string RoundedMagnitude(const Scientific& s) {
-    if (s.exponent < 0) return s.exponent == -1 && s.digits[0] >= '5' ? "1" : "0";
-    const auto intDigits = static_cast<std::size_t>(s.exponent) + 1;
-    std::string out = s.digits.substr(0, intDigits);
-    out.append(intDigits - out.size(), '0');
-    if (intDigits < s.digits.size() && s.digits[intDigits] >= '5') IncrementDecimal(out);
-    return out;
+// Integer digits zero-padded to `intZeros`, then `decimals` digits after a point.
+std::string ZeroPadded(std::string digits, int intZeros, int decimals) {
+    const std::size_t d = static_cast<std::size_t>(decimals);
+    if (digits.size() < d + 1) digits.insert(0, d + 1 - digits.size(), '0');
+    std::string whole = digits.substr(0, digits.size() - d);
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    const auto width = static_cast<std::size_t>(intZeros);
+    if (whole.size() < width) whole.insert(0, width - whole.size(), '0');
+    if (d == 0) return whole;
+    return whole + '.' + digits.substr(digits.size() - d);
+}
+
+// |value| with `decimals` decimals, halves away from zero, judged on its leading significant digits.
+std::string RoundedMagnitude(const Scientific& s, int intZeros, int decimals) {
+    // The digits of |value| * 10^decimals, to the nearest integer.
+    const int keep = s.exponent + decimals + 1;
+    std::string scaled;
+    if (keep > 0) {
+        const auto k = static_cast<std::size_t>(keep);
+        scaled = s.digits.substr(0, k);
+        scaled.append(k - scaled.size(), '0');
+        if (k < s.digits.size() && s.digits[k] >= '5') IncrementDecimal(scaled);
+    } else {
+        scaled = keep == 0 && s.digits[0] >= '5' ? "1" : "0";
+    }
+    return ZeroPadded(std::move(scaled), intZeros, decimals);
 }
 
 template <class T>
@@ -192,9 +227,10 @@ std::string FloatingText(T value, std::string_view format, int customDigits, int
     case 0:
         if (value == 0) return negative ? "-0" : "0";
         return ShortestText(ToScientific(value, -1), exponentFrom);
-    case '0':
-        if (value == 0) return "0";
-        return WithSign(negative, RoundedMagnitude(ToScientific(std::fabs(value), customDigits - 1)));
+    case 'C':
+        if (value == 0) return ZeroPadded("0", spec.precision, spec.decimals);
+        return WithSign(negative,
+                        RoundedMagnitude(ToScientific(std::fabs(value), customDigits - 1), spec.precision, spec.decimals));
     default: {
         const int decimals = spec.precision < 0 ? kDefaultDecimals : spec.precision;
         std::string digits = FixedMagnitude(static_cast<double>(value), decimals);
@@ -230,6 +266,10 @@ std::string IntegerText(bool negative, unsigned long long magnitude, std::string
     case 'N':
         digits = FixedDecimals(std::move(digits), spec.precision < 0 ? kDefaultDecimals : spec.precision,
                                spec.kind == 'N');
+        break;
+    case 'C':
+        digits = ZeroPadded(digits + std::string(static_cast<std::size_t>(spec.decimals), '0'), spec.precision,
+                            spec.decimals);
         break;
     default:
         break;

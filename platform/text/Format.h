@@ -5,8 +5,9 @@
 // Format items: "{index}", "{index,alignment}", "{index:format}", "{index,alignment:format}";
 // "{{" and "}}" stand for single braces. A positive alignment pads on the left, a negative one on
 // the right, counting UTF-16 units. A malformed format (unclosed or lone brace, bad index or
-// alignment, index without an argument, a format string the argument does not take) throws
-// std::invalid_argument.
+// alignment, index without an argument, a format string a number or value type does not take)
+// throws std::invalid_argument. A text argument (string, character) takes any format string and
+// is written as it is.
 //
 // Default text forms: strings as they are; bool "True"/"False"; integers in decimal; float and
 // double as the shortest text that reads back to the same value, in exponent form ("1E+20",
@@ -15,6 +16,8 @@
 //
 // Number format strings (letters in either case):
 //   "0"   nearest integer, halves away from zero (of 15 significant digits for double, 7 for float)
+//   "000", "00.0"  zero placeholders: at least as many integer digits as zeros before the point
+//         (zero-padded), exactly as many decimals as zeros after it, rounded as "0" (up to 99 each)
 //   "Fn"  fixed with n decimals (default 2), halves away from zero
 //   "Nn"  like "Fn" with "," between groups of three integer digits
 //   "Dn"  integers only: at least n digits, zero-padded
@@ -99,10 +102,14 @@ struct FormatArg {
 
 [[noreturn]] void ThrowFormatNotTaken(std::string_view format);
 
+// Text has no formats to apply: it is written as it is, whatever the format string.
+template <class T>
+concept TextArgument = std::same_as<T, char> || std::is_convertible_v<const T&, std::string_view>;
+
 template <class T>
 std::string ArgText(const void* value, std::string_view format) {
     const T& v = *static_cast<const T*>(value);
-    if (format.empty()) return ToInvariantString(v);
+    if (format.empty() || TextArgument<T>) return ToInvariantString(v);
     if constexpr (requires { ToInvariantString(v, format); }) {
         return ToInvariantString(v, format);
     } else {

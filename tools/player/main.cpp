@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
+#include <unistd.h>
 
 #include "Demo.h"
 #include "android/CurrentActivity.h"
@@ -27,6 +30,13 @@
 namespace {
 
 constexpr std::string_view kBootScene = "Boot";
+// Ranges of the numeric options: beyond them a value is a typo, or overflows the frame timing.
+constexpr double kMaxSeconds = 365.0 * 24 * 3600;
+constexpr double kMaxFrames = 1e12;
+constexpr double kMinFps = 0.01;
+constexpr double kMaxFps = 1000;
+constexpr double kMaxScreenSide = 16384;
+constexpr double kMaxSdkLevel = 1000;
 
 struct Options {
     bool demo = false;
@@ -60,6 +70,9 @@ void Usage() {
                  "              [--orientation Portrait|PortraitUpsideDown|LandscapeLeft|LandscapeRight|AutoRotation]\n"
                  "              [--language NAME] [--culture NAME] [--reachability none|carrier|wifi]\n"
                  "              [--sdk-level N] [--version V] [--device-id ID] [--quiet]\n"
+                 "  --seconds 0..31536000, --frames 0..1e12 (0: no limit), --fps 0.01..1000,\n"
+                 "  --width/--height 1..16384, --sdk-level 1..1000\n"
+                 "  --data-dir  keep the app's folders here (default: a fresh folder for this run, removed at exit)\n"
                  "  --demo  boot the demo content until \"Login\" is open (exit 0) or the boot stops (exit 1)\n"
                  "  --content-url  an HTTP server publishing the demo's remote content (packaged assets still from DIR)\n");
 }
@@ -80,24 +93,27 @@ std::optional<Options> Parse(int argc, char** argv) {
             if (i + 1 >= argc) return std::nullopt;
             return std::string(argv[++i]);
         };
-        auto number = [&](auto& out) {
+        // A finite number within [min, max]; whole for integer options.
+        auto number = [&](auto& out, double min, double max) {
+            using T = std::remove_reference_t<decltype(out)>;
             auto v = value();
             if (!v) return false;
             char* end = nullptr;
             const double parsed = std::strtod(v->c_str(), &end);
-            if (end == v->c_str() || *end != '\0' || parsed < 0) return false;
-            out = static_cast<std::remove_reference_t<decltype(out)>>(parsed);
+            if (end == v->c_str() || *end != '\0' || !std::isfinite(parsed) || parsed < min || parsed > max) return false;
+            if (std::is_integral_v<T> && parsed != std::floor(parsed)) return false;
+            out = static_cast<T>(parsed);
             return true;
         };
         bool ok = true;
         if (arg == "--demo") o.demo = true;
         else if (arg == "--quiet") o.quiet = true;
-        else if (arg == "--seconds") ok = number(o.seconds);
-        else if (arg == "--frames") ok = number(o.frames);
-        else if (arg == "--fps") ok = number(o.fps) && o.fps > 0;
-        else if (arg == "--width") ok = number(o.width) && o.width > 0;
-        else if (arg == "--height") ok = number(o.height) && o.height > 0;
-        else if (arg == "--sdk-level") ok = number(o.sdkLevel);
+        else if (arg == "--seconds") ok = number(o.seconds, 0, kMaxSeconds);
+        else if (arg == "--frames") ok = number(o.frames, 0, kMaxFrames);
+        else if (arg == "--fps") ok = number(o.fps, kMinFps, kMaxFps);
+        else if (arg == "--width") ok = number(o.width, 1, kMaxScreenSide);
+        else if (arg == "--height") ok = number(o.height, 1, kMaxScreenSide);
+        else if (arg == "--sdk-level") ok = number(o.sdkLevel, 1, kMaxSdkLevel);
         else if (arg == "--scene") { auto v = value(); ok = v.has_value(); if (ok) o.scene = *v; }
         else if (arg == "--data-dir") { auto v = value(); ok = v.has_value(); if (ok) o.dataDir = *v; }
         else if (arg == "--content") { auto v = value(); ok = v.has_value(); if (ok) o.content = *v; }
@@ -138,10 +154,30 @@ std::optional<Options> Parse(int argc, char** argv) {
     return o;
 }
 
-bool SetUpFolders(const Options& o) {
+// The default data folder: fresh for each run, so runs side by side never share it; removed at exit.
+struct RunFolder {
+    std::filesystem::path path;
+    RunFolder() = default;
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    ~RunFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+bool SetUpFolders(const Options& o, RunFolder& runFolder) {
     namespace fs = std::filesystem;
-    // Like a device, the default folders persist from one run to the next.
-    const fs::path root = o.dataDir.empty() ? fs::temp_directory_path() / "appmain-player" : fs::path(o.dataDir);
+    fs::path root(o.dataDir);
+    if (root.empty()) {
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "appmain-player-XXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data())) {
+            std::fprintf(stderr, "player: cannot make a data folder\n");
+            return false;
+        }
+        root = runFolder.path = pattern;
+    }
     const fs::path assets = o.assetsDir.empty() ? root / "assets" : fs::path(o.assetsDir);
     std::error_code ec;
     for (const fs::path& dir : {root / "persistent", root / "files", root / "cache", assets}) {
@@ -198,7 +234,8 @@ int main(int argc, char** argv) {
     const Options& options = *parsed;
 
     engine::Debug::SetConsoleOutput(!options.quiet);
-    if (!SetUpFolders(options)) return 1;
+    RunFolder runFolder;
+    if (!SetUpFolders(options, runFolder)) return 1;
     SetUpDevice(options);
     if (options.demo && !demo::SetUp({.contentDir = options.content.empty() ? APPMAIN_DEMO_CONTENT : options.content,
                                       .contentUrl = options.contentUrl}))

@@ -5,6 +5,7 @@
 #include "engine/Debug.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
+#include "task/Event.h"
 
 namespace enginetest {
 namespace {
@@ -194,6 +195,58 @@ TEST_F(Lifecycle, FindObjectsAndComponentsInChildrenFollowHierarchyOrderAndActiv
     EXPECT_TRUE(GameObject::Find("a1") == a1);
     EXPECT_TRUE(GameObject::Find("root/b") == nullptr);  // inactive
     EXPECT_EQ(a1->GetPath(), "root/a/a1");
+}
+
+class Listener : public engine::Component {
+public:
+    std::vector<int> heard;
+    void OnValue(int value) { heard.push_back(value); }
+};
+
+TEST_F(Lifecycle, EventHandlersOfADestroyedComponentAreSkippedAndDropped) {
+    platform::Event<int> changed;
+    auto gone = GameObject::Create("gone")->AddComponent<Listener>();
+    auto kept = GameObject::Create("kept")->AddComponent<Listener>();
+    changed.Add(gone.get(), &Listener::OnValue);
+    changed.Add(kept.get(), &Listener::OnValue);
+    changed.Raise(1);
+    Object::DestroyImmediate(&gone->gameObject());
+    changed.Raise(2);
+    EXPECT_THAT(kept->heard, ElementsAre(1, 2));
+    EXPECT_EQ(changed.Count(), 1u);
+}
+
+TEST_F(Lifecycle, ShutdownDestroysLeftoversInCreationOrder) {
+    Engine::Start();
+    auto maker = Add(GameObject::Create("maker"), "maker");
+    maker->onHook = [this](Recorder&, const std::string& hook) {
+        if (hook != "OnDestroy") return;
+        for (int i = 0; i < 20; ++i) Add(GameObject::Create("left"), "L" + std::to_string(i));
+    };
+    Engine::Shutdown();
+    Journal destroyed;
+    for (const auto& entry : Take())
+        if (entry.rfind("L", 0) == 0 && entry.ends_with(".OnDestroy")) destroyed.push_back(entry);
+    ASSERT_EQ(destroyed.size(), 20u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(destroyed[i], "L" + std::to_string(i) + ".OnDestroy");
+}
+
+TEST_F(Lifecycle, EntriesLoggedInsideALogCallbackReachTheOtherCallbacks) {
+    std::vector<std::string> first, second;
+    const auto a = engine::Debug::AddLogCallback([&](const std::string& message, const std::string&, engine::LogType) {
+        first.push_back(message);
+        if (message == "outer") engine::Debug::Log("from first");
+    });
+    const auto b = engine::Debug::AddLogCallback([&](const std::string& message, const std::string&, engine::LogType) {
+        second.push_back(message);
+        if (message == "from first") engine::Debug::Log("from second");
+    });
+    engine::Debug::Log("outer");
+    engine::Debug::RemoveLogCallback(a);
+    engine::Debug::RemoveLogCallback(b);
+    // "from second" would only reach callbacks already running: nobody, so no loop.
+    EXPECT_THAT(first, ElementsAre("outer"));
+    EXPECT_THAT(second, ElementsAre("from first", "outer"));
 }
 
 }  // namespace

@@ -217,5 +217,22 @@ TEST_F(Scenes, InstantiateDeepCopiesATreeAndRemapsInnerReferences) {
     engine::Resources::Clear();
 }
 
+TEST_F(Scenes, InstantiateUnderItselfOrADescendantCopiesTheTreeAsItWas) {
+    Engine::Start();
+    for (const char* parentPath : {"", "leaf"}) {
+        SCOPED_TRACE(parentPath);
+        auto node = GameObject::Create("node");
+        GameObject::Create("leaf", &node->transform());
+        engine::Transform* parent = *parentPath ? node->transform().Find(parentPath) : &node->transform();
+        auto copy = Object::Instantiate(node, parent);
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(copy->transform().parent() == parent);
+        ASSERT_EQ(copy->transform().childCount(), 1);
+        EXPECT_EQ(copy->transform().GetChild(0)->gameObject().name(), "leaf");
+        EXPECT_EQ(copy->transform().GetChild(0)->childCount(), 0);
+        Object::DestroyImmediate(node);
+    }
+}
+
 }  // namespace
 }  // namespace enginetest

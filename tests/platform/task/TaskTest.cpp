@@ -171,3 +171,47 @@ TEST(Task, DeferralKeepsCallersContinuationsOffTheCompletingThread) {
     EXPECT_EQ(caller.Result(), 2);
     EXPECT_EQ(detail::ContinuationDeferral::Current(), nullptr);
 }
+
+namespace {
+Task<int> Step(Task<int> previous) { co_return co_await previous + 1; }
+}  // namespace
+
+TEST(Task, LongChainsCompleteWithoutGrowingTheStack) {
+    constexpr int kLinks = 100'000;
+    TaskCompletionSource<int> thenSource, awaitSource;
+    Task<int> thenChain = thenSource.GetTask();
+    Task<int> awaitChain = awaitSource.GetTask();
+    for (int i = 0; i < kLinks; ++i) {
+        thenChain = thenChain.Then([](Task<int> t) { return t.Result() + 1; });
+        awaitChain = Step(awaitChain);
+    }
+    thenSource.SetResult(0);
+    awaitSource.SetResult(0);
+    // Both chains are done by the time the completing call returns.
+    EXPECT_EQ(thenChain.Result(), kLinks);
+    EXPECT_EQ(awaitChain.Result(), kLinks);
+}
+
+TEST(Task, NullFaultAndStoppedExecutorsFaultTheTask) {
+    TaskCompletionSource<int> tcs;
+    EXPECT_TRUE(tcs.TrySetException(nullptr));
+    EXPECT_THROW(tcs.GetTask().Get(), std::invalid_argument);
+    EXPECT_THROW(Task<void>::FromException(nullptr).Get(), std::invalid_argument);
+
+    ThreadPool pool(1);
+    pool.Shutdown();
+    EXPECT_THROW(pool.Post([] {}), std::runtime_error);
+    EXPECT_THROW(platform::Run([] { return 1; }, pool).Get(), std::runtime_error);
+    EXPECT_THROW(Task<int>::FromResult(1).Then([](Task<int> t) { return t.Result(); }, &pool).Get(),
+                 std::runtime_error);
+    auto unstarted = Task<int>::Create([] { return 1; });
+    unstarted.Start(pool);
+    EXPECT_THROW(unstarted.Get(), std::runtime_error);
+}
+
+TEST(Task, PoolRefusesShutdownFromItsOwnWorker) {
+    ThreadPool pool(2);
+    auto refused = platform::Run([&pool] { pool.Shutdown(); }, pool);
+    EXPECT_THROW(refused.Get(), std::logic_error);
+    EXPECT_EQ(platform::Run([] { return 5; }, pool).Get(), 5);  // still working
+}

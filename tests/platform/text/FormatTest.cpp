@@ -75,10 +75,16 @@ TEST(Format, MalformedFormatsThrow) {
 TEST(Format, FormatStringTheArgumentDoesNotTakeThrows) {
     EXPECT_THROW((void)Format("{0:X}", 5), std::invalid_argument);
     EXPECT_THROW((void)Format("{0:D2}", 1.5), std::invalid_argument);
-    EXPECT_THROW((void)Format("{0:F2}", "text"), std::invalid_argument);
     EXPECT_THROW((void)Format("{0:F2}", true), std::invalid_argument);
     EXPECT_THROW((void)Format("{0:x}", stamp::Plain{}), std::invalid_argument);
     EXPECT_THROW((void)Format("{0:x}", stamp::Stamp{1}), std::invalid_argument);
+}
+
+TEST(Format, TextArgumentsIgnoreTheFormatString) {
+    const char* pointer = "ptr";
+    EXPECT_EQ(Format("{0:F2}|{1:000}|{2:s}|{3:x}|{4,4:D2}", "text", std::string("str"), std::string_view("sv"),
+                     pointer, 'c'),
+              "text|str|sv|ptr|   c");
 }
 
 TEST(Format, OtherTypesJoinThroughLookup) {
@@ -179,12 +185,30 @@ TEST(Format, NumberTextForms) {
         {ToInvariantString(12345, "D3"), "12345"},
         {ToInvariantString(7, "D"), "7"},
         {ToInvariantString(0u, "D2"), "00"},
+        // zero placeholders: integer digits zero-padded, decimals rounded as "0"
+        {ToInvariantString(7, "000"), "007"},
+        {ToInvariantString(-7, "000"), "-007"},
+        {ToInvariantString(1234, "00"), "1234"},
+        {ToInvariantString(0, "000"), "000"},
+        {ToInvariantString(5, "00.0"), "05.0"},
+        {ToInvariantString(7.0, "000"), "007"},
+        {ToInvariantString(2.5, "00"), "03"},
+        {ToInvariantString(3.14159, "00.0"), "03.1"},
+        {ToInvariantString(-3.15, "0.0"), "-3.2"},
+        {ToInvariantString(0.05, "0.0"), "0.1"},
+        {ToInvariantString(0.0049, "0.00"), "0.00"},
+        {ToInvariantString(-0.04, "00.0"), "00.0"},
+        {ToInvariantString(99.96, "00.0"), "100.0"},
+        {ToInvariantString(0.0, "00.00"), "00.00"},
+        {ToInvariantString(0.25f, "0.0"), "0.3"},
+        {ToInvariantString(1e20, "0.0"), "100000000000000000000.0"},
+        {ToInvariantString(kNaN, "000"), "NaN"},
     };
     for (const NumberCase& c : cases) EXPECT_EQ(c.actual, c.expected);
 }
 
 TEST(Format, UnknownNumberFormatsThrow) {
-    for (const char* format : {"X", "G", "00", "F100", "F-1", "Fx", "D 2", "#"}) {
+    for (const char* format : {"X", "G", "F100", "F-1", "Fx", "D 2", "#", "0.", ".0", "0.0.0", "00a", "0,0"}) {
         SCOPED_TRACE(format);
         EXPECT_THROW((void)ToInvariantString(5, format), std::invalid_argument);
         EXPECT_THROW((void)ToInvariantString(5.0, format), std::invalid_argument);
