@@ -38,6 +38,41 @@ struct Inbox {
     std::vector<bool> focusChanges;
 };
 
+struct FramePass {
+    std::string name;
+    std::function<void()> run;
+};
+
+std::vector<FramePass>& FramePasses() {
+    static auto* passes = new std::vector<FramePass>();
+    return *passes;
+}
+
+std::vector<FramePass>& ResetHooks() {
+    static auto* hooks = new std::vector<FramePass>();
+    return *hooks;
+}
+
+void AddNamed(std::vector<FramePass>& list, std::string name, std::function<void()> run) {
+    for (auto& existing : list)
+        if (existing.name == name) {
+            existing.run = std::move(run);
+            return;
+        }
+    list.push_back({std::move(name), std::move(run)});
+}
+
+void RunFramePasses() {
+    // A pass may add passes; those run from the next frame.
+    const std::size_t count = FramePasses().size();
+    for (std::size_t i = 0; i < count; ++i) {
+        auto run = FramePasses()[i].run;
+        detail::Guarded([&] {
+            if (run) run();
+        });
+    }
+}
+
 Inbox& TheInbox() {
     static auto* inbox = new Inbox();
     return *inbox;
@@ -256,6 +291,7 @@ bool Engine::Frame(double unscaledDelta, bool advanceClock) {
     detail::RunRoutines();
     Access::RunPendingStarts();
     ForEachEnabled([](Component& c) { Access::CallLateUpdate(c); }, true);
+    RunFramePasses();
     detail::RunEndOfFrameRoutines();
     RunDestroys();
 
@@ -297,6 +333,26 @@ void Engine::SetApplicationFocus(bool focused) {
     auto& inbox = TheInbox();
     std::lock_guard lock(inbox.mutex);
     inbox.focusChanges.push_back(focused);
+}
+
+void Engine::AddFramePass(std::string name, std::function<void()> pass) {
+    AddNamed(FramePasses(), std::move(name), std::move(pass));
+}
+
+void Engine::AddResetHook(std::string name, std::function<void()> hook) {
+    AddNamed(ResetHooks(), std::move(name), std::move(hook));
+}
+
+void Engine::RunFramePass(std::string_view name) {
+    for (auto& pass : FramePasses())
+        if (pass.name == name) {
+            auto run = pass.run;
+            HookScope scope;
+            detail::Guarded([&] {
+                if (run) run();
+            });
+            return;
+        }
 }
 
 std::size_t Engine::ObjectCount() {
@@ -369,6 +425,10 @@ void Engine::Reset() {
     Screen::ResetForTests();
     Random::ResetForTests();
     Application::ResetForTests();
+    for (auto hook : std::vector<FramePass>(ResetHooks()))
+        detail::Guarded([&] {
+            if (hook.run) hook.run();
+        });
 }
 
 }  // namespace engine

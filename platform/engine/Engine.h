@@ -13,6 +13,8 @@
 //   6. Pending Starts, then Update.
 //   7. Delayed calls (Invoke) that are due, then routines whose wait is over (Routine.h).
 //   8. Pending Starts, then LateUpdate.
+//   8a. Frame passes (AddFramePass), in registration order: particle simulation, then the UI's
+//       canvas update (scaling, layout rebuild, mesh rebuild).
 //   9. End of frame: routines waiting for WaitForEndOfFrame.
 //  10. Deferred destroys (Object::Destroy) and those whose delay is over.
 //  11. When Application::Quit was called: OnApplicationQuit, and the loop stops (Tick answers false).
@@ -20,6 +22,7 @@
 // and the frame goes on.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +54,15 @@ public:
 
     // From any thread: the app gains or loses focus; OnApplicationFocus runs at the next frame.
     static void SetApplicationFocus(bool focused);
+
+    // Runs `pass` every frame after LateUpdate, before the end-of-frame routines. A pass added
+    // again under the same name replaces the earlier one and keeps its place. Passes survive Reset.
+    static void AddFramePass(std::string name, std::function<void()> pass);
+    // Runs `hook` at every Reset, after the engine's own state is blank (modules that keep state
+    // of their own beside the engine's). Same-name rule as for passes.
+    static void AddResetHook(std::string name, std::function<void()> hook);
+    // Runs the pass of that name now, outside the frame (Canvas::ForceUpdateCanvases).
+    static void RunFramePass(std::string_view name);
 
     // Live objects in loaded scenes (kept ones included).
     static std::size_t ObjectCount();

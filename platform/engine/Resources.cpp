@@ -19,6 +19,8 @@ struct Entry {
     Resources::TemplateBuilder builder;  // set for built templates
     Ref<GameObject> object;              // the built template, or a registered object
     std::shared_ptr<const TextAsset> text;
+    std::shared_ptr<void> asset;
+    std::type_index type = typeid(void);
 };
 
 std::map<std::string, Entry, std::less<>>& Entries() {
@@ -45,20 +47,37 @@ void DropBuilt(Entry& entry) {
 void Resources::RegisterTemplate(std::string path, TemplateBuilder builder) {
     auto& entry = Entries()[std::move(path)];
     DropBuilt(entry);
-    entry = Entry{std::move(builder), {}, nullptr};
+    entry = Entry{};
+    entry.builder = std::move(builder);
 }
 
 void Resources::RegisterTemplate(std::string path, const Ref<GameObject>& object) {
     auto& entry = Entries()[std::move(path)];
     DropBuilt(entry);
-    entry = Entry{nullptr, object, nullptr};
+    entry = Entry{};
+    entry.object = object;
 }
 
 void Resources::RegisterTextAsset(std::string path, std::string bytes) {
     auto text = std::make_shared<const TextAsset>(LastPart(path), std::move(bytes));
     auto& entry = Entries()[std::move(path)];
     DropBuilt(entry);
-    entry = Entry{nullptr, {}, std::move(text)};
+    entry = Entry{};
+    entry.text = std::move(text);
+}
+
+void Resources::RegisterAssetImpl(std::string path, std::type_index type, std::shared_ptr<void> asset) {
+    auto& entry = Entries()[std::move(path)];
+    DropBuilt(entry);
+    entry = Entry{};
+    entry.asset = std::move(asset);
+    entry.type = type;
+}
+
+std::shared_ptr<void> Resources::LoadAssetImpl(std::string_view path, std::type_index type) {
+    auto& entries = Entries();
+    auto it = entries.find(path);
+    return it != entries.end() && it->second.type == type ? it->second.asset : nullptr;
 }
 
 bool Resources::Unregister(std::string_view path) {

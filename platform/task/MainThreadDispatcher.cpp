@@ -53,6 +53,11 @@ bool MainThreadDispatcher::IsMainThread() const {
     return mainThread_ != std::thread::id() && mainThread_ == std::this_thread::get_id();
 }
 
+bool MainThreadDispatcher::IsOffMainThread() const {
+    std::lock_guard lock(mutex_);
+    return mainThread_ != std::thread::id() && mainThread_ != std::this_thread::get_id();
+}
+
 void MainThreadDispatcher::SetExceptionHandler(std::function<void(std::exception_ptr)> handler) {
     std::lock_guard lock(mutex_);
     onException_ = std::move(handler);

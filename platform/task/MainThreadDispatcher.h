@@ -28,6 +28,8 @@ public:
     // The thread that runs the frame loop. Until set, the first thread to drain is taken.
     void SetMainThread(std::thread::id id = std::this_thread::get_id());
     bool IsMainThread() const;
+    // A main thread is set and the caller is another thread (main-thread-only state checks this).
+    bool IsOffMainThread() const;
 
     // Default: prints to stderr. The engine routes it to its log.
     void SetExceptionHandler(std::function<void(std::exception_ptr)> handler);
