@@ -19,8 +19,11 @@
 #include "services/accounts/Utils/EventSystem.h"
 #include "services/accounts/Utils/FrequentCheckUtil.h"
 #include "services/accounts/Utils/RegexUtil.h"
+#include "services/accounts/Utils/UI/CloudSaveUiUtil.h"
 #include "services/accounts/Utils/UI/CommonUiUtil.h"
 #include "services/accounts/Utils/UI/ResourcesHelper.h"
+#include "services/accounts/Utils/UI/UiUtil.h"
+#include "ui/InputField.h"
 #include "services/core/Libs/CacheAdaptor/DataHelper.h"
 #include "services/core/Libs/CacheAdaptor/IDataAgent.h"
 #include "services/core/Libs/Logger/ConcreteLog.h"
@@ -350,6 +353,77 @@ TEST(UiHooks, RaisersAndResources) {
     EXPECT_FALSE(ResourcesHelper::Instance().Load<engine::TextAsset>("Tests/Label"));  // another type: nothing
     EXPECT_FALSE(ResourcesHelper::Instance().Load<engine::GameObject>("Tests/Missing"));
     engine::Resources::Unregister("Tests/Label");
+}
+
+}  // namespace
+
+namespace {
+
+struct CountdownButton {
+    engine::Ref<platform::Button> button;
+    engine::Ref<platform::Text> label;
+};
+
+CountdownButton MakeButton() {
+    auto root = engine::GameObject::Create("send");
+    auto label = engine::GameObject::Create("label", root->transform());
+    CountdownButton made{root->AddComponent<platform::Button>(), label->AddComponent<platform::Text>()};
+    made.label->SetText("获取验证码");
+    return made;
+}
+
+TEST(ResendCountdown, CountsWholeSecondsAndRestoresTheButton) {
+    engine::EngineResetScope scope;
+    auto made = MakeButton();
+    engine::Engine::Tick(0.02f);
+    CloudSaveUiUtil::ShowIntervalBtnText(60, made.button, {}, nullptr, nullptr);
+    EXPECT_FALSE(made.button->interactable());
+    engine::Engine::Tick(0.02f);
+    EXPECT_EQ(made.label->text(), "(60)秒后重新获取");
+    engine::Engine::TickFrames(50, 0.02f);  // 58.96 s left
+    EXPECT_EQ(made.label->text(), "(59)秒后重新获取");
+    engine::Engine::TickFrames(2900, 0.02f);  // 0.96 s left
+    EXPECT_EQ(made.label->text(), "(1)秒后重新获取");
+    EXPECT_FALSE(made.button->interactable());
+    engine::Engine::TickFrames(60, 0.02f);
+    EXPECT_TRUE(made.button->interactable());
+    EXPECT_EQ(made.label->text(), "获取验证码");
+}
+
+TEST(ResendCountdown, AFractionalStartAndADestroyedButton) {
+    engine::EngineResetScope scope;
+    auto made = MakeButton();
+    engine::Engine::Tick(0.1f);
+    CloudSaveUiUtil::ShowIntervalBtnText(59.7f, made.button, {}, nullptr, nullptr);
+    engine::Engine::TickFrames(6, 0.1f);  // 59.1 s left: nothing written yet
+    EXPECT_EQ(made.label->text(), "获取验证码");
+    engine::Engine::TickFrames(2, 0.1f);  // below 59
+    EXPECT_EQ(made.label->text(), "(59)秒后重新获取");
+    engine::Object::Destroy(&made.button->gameObject());
+    engine::Engine::TickFrames(700, 0.1f);  // ends quietly
+    EXPECT_FALSE(made.button);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UiUtil, InputFieldsAndComponents) {
+    engine::EngineResetScope scope;
+    auto object = engine::GameObject::Create("field");
+    auto field = object->AddComponent<platform::InputField>();
+    UiUtil::LimitInputFieldLength(*field, "13800138000999", 11);
+    EXPECT_EQ(field->text(), "13800138000");
+    UiUtil::LimitInputFieldLength(*field, "验证码12", 3);
+    EXPECT_EQ(field->text(), "验证码");
+    UiUtil::SetInputFieldInvisible(*field);
+    EXPECT_EQ(field->contentType(), platform::InputField::ContentType::Password);
+    UiUtil::SetInputFieldVisible(*field);
+    EXPECT_EQ(field->contentType(), platform::InputField::ContentType::Standard);
+    auto first = UiUtil::GetOrAddComponent<platform::Text>(object->transform());
+    auto second = UiUtil::GetOrAddComponent<platform::Text>(object->transform());
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_EQ(object->GetComponents<platform::Text>().size(), 1u);
 }
 
 }  // namespace
