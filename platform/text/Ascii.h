@@ -1,0 +1,17 @@
+#pragma once
+
+// ASCII-only text helpers for protocol texts (host names, header names, URI parts): bytes outside
+// ASCII pass through unchanged, whatever the locale.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string ToLowerAscii(std::string_view text);
+
+// Every byte as "%XX" (upper-case hex) except the unreserved characters (letters, digits, "-._~"),
+// those in `keep`, and, with `keepEscapes`, a '%' that already starts a valid escape.
+std::string PercentEncode(std::string_view text, std::string_view keep = {}, bool keepEscapes = false);
+
+}  // namespace platform
