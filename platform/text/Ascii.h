@@ -9,6 +9,7 @@
 namespace platform {
 
 std::string ToLowerAscii(std::string_view text);
+bool EqualsIgnoreCaseAscii(std::string_view a, std::string_view b);
 
 // Every byte as "%XX" (upper-case hex) except the unreserved characters (letters, digits, "-._~"),
 // those in `keep`, and, with `keepEscapes`, a '%' that already starts a valid escape.

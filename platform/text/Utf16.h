@@ -20,6 +20,11 @@ namespace platform {
 std::u16string ToUtf16(std::string_view utf8);
 std::string FromUtf16(std::u16string_view utf16);
 
+// Whether the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view utf8);
+// The text with each malformed sequence replaced by U+FFFD, by the decoding rule above.
+std::string ToValidUtf8(std::string_view utf8);
+
 // Number of UTF-16 units of the decoded text.
 std::size_t Utf16Length(std::string_view utf8);
 
