@@ -3,6 +3,15 @@
 #include <limits>
 
 namespace emulator {
+namespace {
+
+template <class Map, class Key>
+std::optional<typename Map::mapped_type> Lookup(const Map& map, const Key& key) {
+    auto it = map.find(key);
+    return it == map.end() ? std::nullopt : std::optional(it->second);
+}
+
+}  // namespace
 
 void Identities::SetIdentity(int64_t uid, IdentityRecord identity) {
     std::lock_guard lock(mutex_);
@@ -11,8 +20,7 @@ void Identities::SetIdentity(int64_t uid, IdentityRecord identity) {
 
 std::optional<IdentityRecord> Identities::Identity(int64_t uid) const {
     std::lock_guard lock(mutex_);
-    auto it = identities_.find(uid);
-    return it == identities_.end() ? std::nullopt : std::optional(it->second);
+    return Lookup(identities_, uid);
 }
 
 void Identities::SetVNIdentity(int64_t uid, VNIdentityRecord identity) {
@@ -22,8 +30,7 @@ void Identities::SetVNIdentity(int64_t uid, VNIdentityRecord identity) {
 
 std::optional<VNIdentityRecord> Identities::VNIdentity(int64_t uid) const {
     std::lock_guard lock(mutex_);
-    auto it = vnIdentities_.find(uid);
-    return it == vnIdentities_.end() ? std::nullopt : std::optional(it->second);
+    return Lookup(vnIdentities_, uid);
 }
 
 void Identities::SetPurchasedAmount(int64_t uid, double amount) {
@@ -33,8 +40,7 @@ void Identities::SetPurchasedAmount(int64_t uid, double amount) {
 
 double Identities::PurchasedAmount(int64_t uid) const {
     std::lock_guard lock(mutex_);
-    auto it = amounts_.find(uid);
-    return it == amounts_.end() ? 0 : it->second;
+    return Lookup(amounts_, uid).value_or(0);
 }
 
 bool Identities::AddGameTime(int64_t uid, const std::string& country, int64_t seconds) {
@@ -47,8 +53,7 @@ bool Identities::AddGameTime(int64_t uid, const std::string& country, int64_t se
 
 int64_t Identities::GameTime(int64_t uid, const std::string& country) const {
     std::lock_guard lock(mutex_);
-    auto it = gameTime_.find({uid, country});
-    return it == gameTime_.end() ? 0 : it->second;
+    return Lookup(gameTime_, std::pair(uid, country)).value_or(0);
 }
 
 void Identities::BeginSession(int64_t uid, const std::string& sessionId, const std::string& deviceId) {
@@ -72,8 +77,7 @@ bool Identities::HeartBeat(int64_t uid, const std::string& sessionId, int64_t no
 
 std::optional<PlaySession> Identities::Session(int64_t uid, const std::string& sessionId) const {
     std::lock_guard lock(mutex_);
-    auto it = sessions_.find({uid, sessionId});
-    return it == sessions_.end() ? std::nullopt : std::optional(it->second);
+    return Lookup(sessions_, std::pair(uid, sessionId));
 }
 
 }  // namespace emulator

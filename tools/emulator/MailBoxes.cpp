@@ -55,31 +55,29 @@ std::vector<MailEntry> MailBoxes::Current(int64_t uid, int64_t now) {
     return box;
 }
 
-std::vector<std::string> MailBoxes::Apply(int64_t uid, int64_t now, const std::vector<std::string>& ids,
-                                          Change change, int value) {
+std::vector<std::string> MailBoxes::Each(int64_t uid, int64_t now, const std::vector<std::string>& ids,
+                                         const std::function<bool(std::vector<MailEntry>&, const std::string&)>& fn) {
     std::lock_guard lock(mutex_);
     auto& box = boxes_[uid];
     DropExpired(box, now);
     std::vector<std::string> failed;
-    for (const std::string& id : ids) {
-        const std::string key = Lower(id);
-        auto it = std::find_if(box.begin(), box.end(), [&](const MailEntry& e) { return e.mailBoxId == key; });
-        if (it == box.end() || !change(*it, value)) failed.push_back(id);
-    }
+    for (const std::string& id : ids)
+        if (!fn(box, Lower(id))) failed.push_back(id);
     return failed;
 }
 
+std::vector<std::string> MailBoxes::Apply(int64_t uid, int64_t now, const std::vector<std::string>& ids,
+                                          Change change, int value) {
+    return Each(uid, now, ids, [&](std::vector<MailEntry>& box, const std::string& key) {
+        auto it = std::find_if(box.begin(), box.end(), [&](const MailEntry& e) { return e.mailBoxId == key; });
+        return it != box.end() && change(*it, value);
+    });
+}
+
 std::vector<std::string> MailBoxes::Delete(int64_t uid, int64_t now, const std::vector<std::string>& ids) {
-    std::lock_guard lock(mutex_);
-    auto& box = boxes_[uid];
-    DropExpired(box, now);
-    std::vector<std::string> failed;
-    for (const std::string& id : ids) {
-        const std::string key = Lower(id);
-        const auto removed = std::erase_if(box, [&](const MailEntry& e) { return e.mailBoxId == key; });
-        if (removed == 0) failed.push_back(id);
-    }
-    return failed;
+    return Each(uid, now, ids, [](std::vector<MailEntry>& box, const std::string& key) {
+        return std::erase_if(box, [&](const MailEntry& e) { return e.mailBoxId == key; }) > 0;
+    });
 }
 
 }  // namespace emulator

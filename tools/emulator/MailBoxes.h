@@ -3,6 +3,7 @@
 #include "emulator/Service.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,9 @@ public:
     std::vector<MailEntry> Current(int64_t uid, int64_t now);
 
 private:
+    // Runs `fn` for each id (lower-cased) under the lock, after expired mails left; the ids it fails for.
+    std::vector<std::string> Each(int64_t uid, int64_t now, const std::vector<std::string>& ids,
+                                  const std::function<bool(std::vector<MailEntry>&, const std::string&)>& fn);
     void DropExpired(std::vector<MailEntry>& box, int64_t now);
 
     mutable std::mutex mutex_;
