@@ -2,6 +2,8 @@
 
 #include "emulator/Front.h"
 #include "emulator/Gzip.h"
+#include "emulator/Identities.h"
+#include "emulator/MailBoxes.h"
 #include "emulator/Service.h"
 #include "emulator/WireJson.h"
 
@@ -217,6 +219,8 @@ struct Emulator::Impl {
 Emulator::Emulator(EmulatorOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
     impl_->Add(UserAuthService());
     impl_->Add(UserProfileService());
+    impl_->Add(MailService(std::make_shared<MailBoxes>()));
+    impl_->Add(IdcheckService(std::make_shared<Identities>()));
 }
 
 Emulator::~Emulator() { Stop(); }
