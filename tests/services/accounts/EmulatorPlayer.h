@@ -11,6 +11,7 @@
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "net/HttpClient.h"
+#include "task/MainThreadDispatcher.h"
 
 namespace fixtures {
 
@@ -19,6 +20,9 @@ namespace fixtures {
 class EmulatorPlayer : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The test thread is a plain thread unless a test makes it the main one (an earlier test's
+        // engine frames may have marked it).
+        platform::MainThreadDispatcher::Instance().SetMainThread(std::thread::id());
         emulator::EmulatorOptions options;
         options.passwordIterations = 1000;
         options.clock = [] { return Now; };
