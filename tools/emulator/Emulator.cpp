@@ -1,6 +1,7 @@
 #include "emulator/Emulator.h"
 
 #include "emulator/Gzip.h"
+#include "emulator/PaymentService.h"
 #include "emulator/Service.h"
 #include "emulator/WireJson.h"
 
@@ -115,6 +116,7 @@ struct ListenerAccess : httplib::Server {
 struct Emulator::Impl {
     EmulatorOptions options;
     AccountStore store;
+    std::shared_ptr<PaymentStore> payments;
     FaultTable faults;
     RequestLog requests;
     std::unordered_map<std::string, Route> routes;
@@ -131,7 +133,8 @@ struct Emulator::Impl {
     explicit Impl(EmulatorOptions o)
         : options(std::move(o)),
           store(StoreOptions{options.stateFile, options.clock, options.sessionLifetime, options.codeLifetime,
-                             options.testMode, options.testCode, options.passwordIterations}) {}
+                             options.testMode, options.testCode, options.passwordIterations}),
+          payments(std::make_shared<PaymentStore>(options.clock)) {}
 
     void Add(const Service& service) {
         for (const Route& route : service.routes) routes.insert_or_assign(route.path, route);
@@ -226,6 +229,7 @@ struct Emulator::Impl {
 Emulator::Emulator(EmulatorOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
     impl_->Add(UserAuthService());
     impl_->Add(UserProfileService());
+    impl_->Add(PaymentService(impl_->payments));
 }
 
 Emulator::~Emulator() { Stop(); }
@@ -315,6 +319,7 @@ std::string Emulator::BaseUrl() const {
 }
 
 AccountStore& Emulator::Accounts() { return impl_->store; }
+PaymentStore& Emulator::Payments() { return *impl_->payments; }
 FaultTable& Emulator::Faults() { return impl_->faults; }
 RequestLog& Emulator::Requests() { return impl_->requests; }
 
