@@ -11,6 +11,7 @@
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "fixtures/services/ApiFailure.h"
+#include "json/Json.h"
 #include "services/accounts/Features/Payments/PayClient.h"
 
 namespace {
@@ -302,6 +303,32 @@ TEST_F(PayClientTest, AnOrderIsMadePaidAndDeliveredOnce) {
 
     // The client logs nothing, so no order id, store order id or token can leak through it.
     EXPECT_EQ(log_.Size(), 0u);
+}
+
+TEST(PayRecords, AnOrderIsWrittenInTableOrderAndReadsBackTheSame) {
+    Order o;
+    o.Id = 9007199254740993;
+    o.Created_at = platform::DateTimeOffset::FromClock(2024, 5, 1, 8, 0, 0, std::chrono::hours(8));
+    o.Sku_id = *platform::Guid::Parse(kSkuId);
+    o.Player_id = -7;
+    o.Currency = "USD";
+    o.Status = OrderStatus::Claimed;
+    o.Third_party_order_id = "store-1";
+    const std::string text = platform::ToJson(o, {.indent = -1});
+    EXPECT_EQ(text, R"({"id":"9007199254740993","created_at":"2024-05-01T08:00:00+08:00",)"
+                    R"("sku_id":"0f8fad5b-d9cb-469f-a165-70867728950e","sku_type":0,"player_id":"-7",)"
+                    R"("currency":"USD","charged":0,"status":3,"third_party_order_id":"store-1"})");
+    const Order back = platform::FromJson<Order>(text);
+    EXPECT_EQ(back.Id, o.Id);
+    EXPECT_TRUE(back.Created_at.EqualsExact(o.Created_at));
+    EXPECT_EQ(back.Player_id, -7);
+    EXPECT_EQ(back.Third_party_order_id, "store-1");
+    EXPECT_FALSE(back.Payload);
+
+    // A date-time is text; anything else, or text that is no date, is refused.
+    for (const char* created : {"1714550400", R"("yesterday")"})
+        EXPECT_THROW(platform::FromJson<Order>(Replace(text, R"("2024-05-01T08:00:00+08:00")", created)),
+                     platform::JsonError);
 }
 
 }  // namespace
