@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <limits>
 #include <string>
 
 namespace platform {
@@ -30,7 +31,9 @@ Bytes Gzip::Compress(ByteSpan data, int level) {
     return out;
 }
 
-Bytes Gzip::Decompress(ByteSpan data) {
+Bytes Gzip::Decompress(ByteSpan data) { return Decompress(data, std::numeric_limits<std::size_t>::max()); }
+
+Bytes Gzip::Decompress(ByteSpan data, std::size_t maxSize) {
     z_stream zs{};
     if (inflateInit2(&zs, kGzipWindowBits) != Z_OK) throw GzipError("gzip: decompressor initialisation failed");
     Bytes out;
@@ -43,7 +46,12 @@ Bytes Gzip::Decompress(ByteSpan data) {
         zs.next_out = chunk;
         zs.avail_out = kChunk;
         rc = inflate(&zs, Z_NO_FLUSH);
-        out.insert(out.end(), chunk, chunk + (kChunk - zs.avail_out));
+        const std::size_t produced = kChunk - zs.avail_out;
+        if (produced > maxSize - out.size()) {
+            inflateEnd(&zs);
+            throw GzipError("gzip: content exceeds " + std::to_string(maxSize) + " bytes");
+        }
+        out.insert(out.end(), chunk, chunk + produced);
         if (rc == Z_STREAM_END) {
             if (zs.avail_in == 0) break;
             // Another member follows.

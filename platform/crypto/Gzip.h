@@ -2,6 +2,7 @@
 
 // gzip streams (RFC 1952) over zlib.
 
+#include <cstddef>
 #include <stdexcept>
 
 #include "crypto/Bytes.h"
@@ -19,6 +20,8 @@ public:
     static Bytes Compress(ByteSpan data, int level = -1);
     // Accepts one or more concatenated gzip members. Throws GzipError on a damaged or cut stream.
     static Bytes Decompress(ByteSpan data);
+    // The same, failing with GzipError as soon as the content would pass maxSize bytes.
+    static Bytes Decompress(ByteSpan data, std::size_t maxSize);
 };
 
 }  // namespace platform
