@@ -70,6 +70,11 @@ public:
 
 protected:
     void OnEnable() override { layoutElement_ = GetComponent<platform::LayoutElement>(); }
+    void OnCloned(const engine::CloneMap& map) override {
+        sourceLayout = map.Remap(sourceLayout);
+        sourceText = map.Remap(sourceText);
+        sourceRichText = map.Remap(sourceRichText);
+    }
 
 private:
     void Apply(const platform::ILayoutElement& source);
@@ -85,6 +90,7 @@ public:
 protected:
     void Start() override;
     void Update() override;
+    void OnCloned(const engine::CloneMap& map) override { target = map.Remap(target); }
 
 private:
     engine::Ref<engine::RectTransform> rect_;

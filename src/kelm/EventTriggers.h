@@ -54,4 +54,7 @@ public:
 
 protected:
     void Update() override;
+    void OnCloned(const engine::CloneMap& map) override {
+        for (auto& rt : insideRts) rt = map.Remap(rt);
+    }
 };

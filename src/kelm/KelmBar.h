@@ -39,4 +39,9 @@ public:
 
     // 2.5 over three bars fills the first two and half of the third.
     void SetPercent(float percent);
+
+protected:
+    void OnCloned(const engine::CloneMap& map) override {
+        for (auto& bar : bars) bar = map.Remap(bar);
+    }
 };

@@ -21,6 +21,7 @@ public:
 
 protected:
     void OnEnable() override { Set(); }
+    void OnCloned(const engine::CloneMap& map) override { targetRenderer = map.Remap(targetRenderer); }
 };
 
 class SpritesGroup : public engine::Cloneable<SpritesGroup> {

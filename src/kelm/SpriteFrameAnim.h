@@ -103,6 +103,7 @@ public:
 
 protected:
     void Awake() override;
+    void OnCloned(const engine::CloneMap& map) override { m_TargetSpriteRender = map.Remap(m_TargetSpriteRender); }
 
 private:
     static constexpr float kNotEnded = std::numeric_limits<float>::max();

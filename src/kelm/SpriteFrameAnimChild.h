@@ -13,6 +13,10 @@ public:
 
 protected:
     void Start() override;
+    void OnCloned(const engine::CloneMap& map) override {
+        parent = map.Remap(parent);
+        spriteRenderer = map.Remap(spriteRenderer);
+    }
 
 private:
     // Indexes outside its own sprites (the -1 of Init among them) leave the sprite as it is.

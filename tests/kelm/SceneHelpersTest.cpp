@@ -17,6 +17,7 @@
 #include "kelm/KeepOneParticle.h"
 #include "kelm/SceneHelperComponents.h"
 #include "kelm/SelfSustainingPrefab.h"
+#include "kelm/SpriteFrameAnim.h"
 #include "kelm/UpdateEx.h"
 #include "render/ParticleSystem.h"
 
@@ -89,6 +90,24 @@ TEST_F(SceneHelpersTest, TypedPoolHandsOutTheComponents) {
     EXPECT_EQ(&pool.GetAllUnit(), &pool.units);
     pool.SetActiveAll(true);
     EXPECT_TRUE(unit->gameObject().activeSelf());
+}
+
+TEST_F(SceneHelpersTest, ClonedComponentsPointIntoTheirOwnCopy) {
+    auto source = GameObject::Create("animated");
+    auto renderer = source->AddComponent<engine::SpriteRenderer>();
+    auto anim = source->AddComponent<SpriteFrameAnim>();
+    anim->SetTargetSpriteRender(renderer);
+    auto setter = source->AddComponent<RendererSortingOrderSetter>();
+    setter->targetRenderer = renderer;
+    setter->sortingOrder = 7;
+    SelfSustainingPrefab<> pool(source);
+    bool made = false;
+    auto unit = pool.GetUnit(0, made);
+    unit->SetActive(true);
+    auto cloneRenderer = unit->GetComponent<engine::SpriteRenderer>();
+    EXPECT_EQ(unit->GetComponent<SpriteFrameAnim>()->m_TargetSpriteRender, cloneRenderer);
+    EXPECT_EQ(unit->GetComponent<RendererSortingOrderSetter>()->targetRenderer, cloneRenderer);
+    EXPECT_EQ(cloneRenderer->sortingOrder(), 7);
 }
 
 TEST_F(SceneHelpersTest, PackagesBuildTheirMapsOnceAndKeepTheFirstOfADuplicate) {
