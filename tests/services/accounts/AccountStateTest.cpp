@@ -7,6 +7,7 @@
 #include "emulator/AccountCases.h"
 #include "services/accounts/Features/Accounts/Operators/UserAuthExtensions.h"
 #include "services/accounts/StateManager/Cache.h"
+#include "services/core/TandelleServiceCore.h"
 #include "task/VirtualClock.h"
 
 namespace accounts_test {
@@ -230,6 +231,27 @@ TEST_F(AccountStateTest, APlainPairOfAnOlderVersionMovesToTheSecureStore) {
     Launch();
     EXPECT_EQ(front.Context->Token(), "");
     EXPECT_FALSE(Cache::GetSdkStateCache(*front.Cache));
+}
+
+TEST_F(AccountStateTest, ALaunchOverTheServiceFront) {
+    StorePair("T", UniversalSdkType::Email);
+    const auto core = std::make_shared<Core::TandelleServiceCore>(std::string("http://") + kHost, "zh", config);
+    core->Context->PrepareHttpClient(core->Client->Client->AsHttpClient());
+    manager = std::make_shared<AccountStateManager>(core, config);
+    AccountStateManager::Instance.store(manager);
+    EXPECT_EQ(manager->Core, core);
+    EXPECT_EQ(manager->Client->Core, core);
+    EXPECT_EQ(manager->Client->Client(), core->Client);
+    EXPECT_EQ(core->Context->Token(), "T");
+
+    const auto result = Await(UserAuthExtensions::LoginByCredential(manager->Client->UserAuth, UniversalSdkType::Guest,
+                                                                    R"({"UniqueId":"device-9","guestId":""})"));
+    ASSERT_TRUE(result && *result && (*result)->IsOk());
+    EXPECT_EQ(core->Context->Token(), manager->State->Session.Token.value_or("?"));
+    EXPECT_EQ(core->AgentAdaptor.AgentHub->userInfo.UserId, std::to_string(manager->State->User.Id));
+    const auto sent = server->Requests().Last();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->Header("Authorization"), "Bearer T") << "the restored token went with the login";
 }
 
 TEST_F(AccountStateTest, AcceptanceFollowsTheGrantTypes) {

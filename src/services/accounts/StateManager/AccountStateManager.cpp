@@ -50,6 +50,18 @@ void LogNativeUser(const UserAuthService::LoginReply& reply) {
 
 }  // namespace
 
+AccountFrontServices AccountFrontServices::Of(const std::shared_ptr<Core::TandelleServiceCore>& core) {
+    if (!core) throw std::invalid_argument("AccountStateManager: no service front");
+    return {core->Context, core->Cache, core->Client, std::shared_ptr<Core::AgentAdaptor>(core, &core->AgentAdaptor)};
+}
+
+AccountStateManager::AccountStateManager(std::shared_ptr<Core::TandelleServiceCore> core,
+                                         std::shared_ptr<CoreKit::Config::GameConfig> config)
+    : AccountStateManager(AccountFrontServices::Of(core), std::move(config)) {
+    Core = core;
+    Client->Core = std::move(core);
+}
+
 AccountStateManager::AccountStateManager(AccountFrontServices front, std::shared_ptr<CoreKit::Config::GameConfig> config)
     : State(std::make_shared<SdkState>()), Config(std::move(config)), front_(std::move(front)) {
     Require(front_.Context, "context");

@@ -19,6 +19,7 @@
 #include "services/core/Libs/Singleton.h"
 #include "services/core/State/AgentAdaptor.h"
 #include "services/core/State/SdkContext.h"
+#include "services/core/TandelleServiceCore.h"
 
 namespace Tandelle::Services::Accounts {
 
@@ -28,6 +29,9 @@ struct AccountFrontServices {
     std::shared_ptr<Core::Libs::SdkCache> Cache;
     std::shared_ptr<Core::TandelleSdkHttpClient> Client;
     std::shared_ptr<Core::AgentAdaptor> AgentAdaptor;
+
+    // The front's own members, sharing its ownership.
+    static AccountFrontServices Of(const std::shared_ptr<Core::TandelleServiceCore>& core);
 };
 
 class AccountStateManager : public Core::Libs::Singleton<AccountStateManager> {
@@ -36,12 +40,16 @@ public:
     static constexpr auto RenewTimeout = std::chrono::seconds(10);
 
     // Throws when the SDK HTTP client has no HTTP transport or a service is missing.
+    AccountStateManager(std::shared_ptr<Core::TandelleServiceCore> core, std::shared_ptr<CoreKit::Config::GameConfig> config);
+    // Over the front's members alone (Core stays null).
     AccountStateManager(AccountFrontServices front, std::shared_ptr<CoreKit::Config::GameConfig> config);
 
     // The current manager, published by the bootstrap.
     static inline std::atomic<std::shared_ptr<AccountStateManager>> Instance;
 
     std::shared_ptr<APIsClient> Client;
+    // The service front the manager reads its context, cache, clients and agent adaptor from.
+    std::shared_ptr<Core::TandelleServiceCore> Core;
     // Kept for the manager's life: its fields change, the object does not.
     std::shared_ptr<SdkState> State;
     SdkEvents Events;

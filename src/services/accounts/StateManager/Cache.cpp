@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "json/Json.h"
+#include "json/JsonDateTimeOffset.h"
 #include "services/core/Libs/CacheAdaptor/DataHelper.h"
 #include "services/core/Libs/Logger/LogHelper.h"
 
@@ -12,22 +13,6 @@ namespace {
 using platform::DateTimeOffset;
 using platform::JsonMember;
 using platform::JsonValue;
-
-// ISO 8601 with the offset: "2024-05-01T08:00:00+08:00".
-struct OffsetDateTimeText {
-    template <class V>
-    static constexpr bool Converts = std::is_same_v<V, DateTimeOffset>;
-    static void Write(const DateTimeOffset& value, JsonValue& out, platform::JsonWriteContext&) {
-        out = value.ToString();
-    }
-    static void Read(const JsonValue& in, DateTimeOffset& value, platform::JsonReadContext& context) {
-        if (in.is_null()) return;
-        if (!in.is_string()) context.Fail("A date-time must be text.");
-        const auto parsed = DateTimeOffset::Parse(in.get_ref<const std::string&>());
-        if (!parsed) context.Fail("Not a date-time.");
-        value = *parsed;
-    }
-};
 
 // The UTC clock reading without a zone designator: "2024-05-01T00:00:00". Text with a designator
 // is read as it says.
@@ -60,7 +45,7 @@ struct StoredUser : User {
         constexpr auto Value = JsonPresence::NeverNull;
         return std::tuple{
             JsonMember("Id", &StoredUser::Id, Value),
-            JsonMember("CreatedAt", &StoredUser::CreatedAt, OffsetDateTimeText{}),
+            JsonMember("CreatedAt", &StoredUser::CreatedAt, JsonPresence::NeverNull),
             JsonMember("AccountName", &StoredUser::AccountName),
             JsonMember("Email", &StoredUser::Email),
             JsonMember("Phone", &StoredUser::Phone),

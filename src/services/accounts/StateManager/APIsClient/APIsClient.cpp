@@ -13,4 +13,9 @@ APIsClient::APIsClient(std::shared_ptr<Core::TandelleSdkHttpClient> client) : cl
     UserProfile = std::make_shared<UserAuthService::UserProfileClient>(baseUrl, http);
 }
 
+APIsClient::APIsClient(std::shared_ptr<Core::TandelleServiceCore> core)
+    : APIsClient(core ? core->Client : nullptr) {
+    Core = std::move(core);
+}
+
 }  // namespace Tandelle::Services::Accounts

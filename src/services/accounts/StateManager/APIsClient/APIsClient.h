@@ -8,6 +8,7 @@
 #include "services/accounts/UserAuthService/UserAuthClient.h"
 #include "services/accounts/UserAuthService/UserProfileClient.h"
 #include "services/core/TandelleSdkHttpClient.h"
+#include "services/core/TandelleServiceCore.h"
 
 namespace Tandelle::Services::Accounts {
 
@@ -15,6 +16,11 @@ class APIsClient {
 public:
     // Throws RPC::RPCNoTransportException when the SDK HTTP client has no HTTP transport.
     explicit APIsClient(std::shared_ptr<Core::TandelleSdkHttpClient> client);
+    // Over the front's SDK HTTP client.
+    explicit APIsClient(std::shared_ptr<Core::TandelleServiceCore> core);
+
+    // The front object; null when made from the SDK HTTP client alone.
+    std::shared_ptr<Core::TandelleServiceCore> Core;
 
     std::shared_ptr<UserAuthService::UserAuthClient> UserAuth;
     std::shared_ptr<UserAuthService::UserProfileClient> UserProfile;
