@@ -43,6 +43,7 @@
 #include "json/JsonError.h"
 #include "json/JsonFields.h"
 #include "json/OrderedMap.h"
+#include "text/DateTimeOffset.h"
 
 namespace platform {
 
@@ -175,6 +176,7 @@ void ReadFloat(const JsonValue& in, T& value, JsonReadContext& context) {
 void ReadBool(const JsonValue& in, bool& value, JsonReadContext& context);
 void ReadString(const JsonValue& in, std::string& value, JsonReadContext& context);
 void ReadGuid(const JsonValue& in, Guid& value, JsonReadContext& context);
+void ReadDateTimeOffset(const JsonValue& in, DateTimeOffset& value, JsonReadContext& context);
 
 template <class E>
 void ReadEnum(const JsonValue& in, E& value, JsonReadContext& context) {
@@ -236,6 +238,10 @@ void WriteRecord(const T& record, JsonValue& out, JsonWriteContext& context) {
                     const auto& value = record.*(member.member);
                     if (HasPresence(member.presence, JsonPresence::OmitWhenNull) && IsNullish(value)) return;
                     JsonPath::Scope scope(context.Path(), member.name);
+                    if (HasPresence(member.presence, JsonPresence::Required) &&
+                        HasPresence(member.presence, JsonPresence::NeverNull) && IsNullish(value))
+                        context.Fail("Cannot write a null value for property '" + std::string(member.name) +
+                                     "'. Property requires a value.");
                     using Converter = typename std::remove_cvref_t<decltype(member)>::ConverterType;
                     WriteJsonValue<Converter>(value, out[std::string(member.name)], context);
                 }(),
@@ -402,6 +408,8 @@ void WriteJsonValue(const T& value, JsonValue& out, JsonWriteContext& context) {
         out = value;
     } else if constexpr (std::is_same_v<T, Guid>) {
         out = value.ToString();
+    } else if constexpr (std::is_same_v<T, DateTimeOffset>) {
+        out = value.ToString();
     } else {
         static_assert(sizeof(T) == 0, "no JSON form for this type: give it JsonMembers, a converter or a JsonAdapter");
     }
@@ -473,6 +481,8 @@ void ReadJsonValue(const JsonValue& in, T& value, JsonReadContext& context) {
         ReadString(in, value, context);
     } else if constexpr (std::is_same_v<T, Guid>) {
         ReadGuid(in, value, context);
+    } else if constexpr (std::is_same_v<T, DateTimeOffset>) {
+        ReadDateTimeOffset(in, value, context);
     } else {
         static_assert(sizeof(T) == 0, "no JSON form for this type: give it JsonMembers, a converter or a JsonAdapter");
     }

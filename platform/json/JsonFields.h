@@ -28,7 +28,8 @@
 // `static constexpr bool JsonIgnoreCase = true;` (or the reader asks for it in JsonReadOptions).
 //
 // Value kinds: bool, integers, floating point, std::string, enumerations (numbers; names are read
-// too when the enumeration has EnumMembers), platform::Guid (text), nested records,
+// too when the enumeration has EnumMembers), platform::Guid and platform::DateTimeOffset (ISO 8601
+// text), nested records,
 // std::optional, std::vector, std::map / platform::OrderedMap (keys: text, enumerations by
 // name, integers), std::shared_ptr (null <-> null; a pointer to a polymorphic base is read by
 // "$type" through a JsonTypeResolver), and any type with a platform::JsonAdapter.
@@ -45,7 +46,7 @@ enum class JsonPresence : unsigned {
     Required = 1u << 0,      // must be present when read (null allowed unless NeverNull)
     NeverNull = 1u << 1,     // a null is refused when read
     OmitWhenNull = 1u << 2,  // not written at all while it holds no value
-    Always = Required | NeverNull,
+    Always = Required | NeverNull,  // also refused when written while it holds no value
 };
 
 constexpr JsonPresence operator|(JsonPresence a, JsonPresence b) {

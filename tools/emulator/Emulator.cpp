@@ -1,6 +1,7 @@
 #include "emulator/Emulator.h"
 
 #include "emulator/Gzip.h"
+#include "emulator/OnlineServices.h"
 #include "emulator/Service.h"
 #include "emulator/WireJson.h"
 
@@ -115,6 +116,7 @@ struct ListenerAccess : httplib::Server {
 struct Emulator::Impl {
     EmulatorOptions options;
     AccountStore store;
+    OnlineState online{options.clock};
     FaultTable faults;
     RequestLog requests;
     std::unordered_map<std::string, Route> routes;
@@ -146,7 +148,8 @@ struct Emulator::Impl {
         auto it = routes.find(req.path);
         if (it == routes.end()) return Reply::Error(404, 2, "no such operation");
         const Route& route = it->second;
-        if (req.method != "POST") return Reply::Error(405, 1, "method not allowed");
+        if (std::find(route.methods.begin(), route.methods.end(), req.method) == route.methods.end())
+            return Reply::Error(405, 1, "method not allowed");
 
         // Authentication runs before the body is read, as on a real server.
         std::optional<SessionInfo> session;
@@ -226,6 +229,7 @@ struct Emulator::Impl {
 Emulator::Emulator(EmulatorOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
     impl_->Add(UserAuthService());
     impl_->Add(UserProfileService());
+    impl_->Add(OnlineServices(impl_->online));
 }
 
 Emulator::~Emulator() { Stop(); }
@@ -315,6 +319,7 @@ std::string Emulator::BaseUrl() const {
 }
 
 AccountStore& Emulator::Accounts() { return impl_->store; }
+OnlineState& Emulator::Online() { return impl_->online; }
 FaultTable& Emulator::Faults() { return impl_->faults; }
 RequestLog& Emulator::Requests() { return impl_->requests; }
 

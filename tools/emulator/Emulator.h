@@ -11,6 +11,7 @@
 namespace emulator {
 
 struct Service;
+class OnlineState;
 
 struct EmulatorOptions {
     int port = 0;                    // 0: a free port
@@ -35,7 +36,7 @@ public:
     Emulator(const Emulator&) = delete;
     Emulator& operator=(const Emulator&) = delete;
 
-    // Further services; only before Start. The user-auth and user-profile services are always there.
+    // Further services; only before Start. The user-auth, user-profile and online services are always there.
     void AddService(const Service& service);
 
     // Binds 127.0.0.1 on the configured port and starts serving; returns the port. Throws when it cannot.
@@ -48,6 +49,7 @@ public:
     std::string BaseUrl() const;  // "http://127.0.0.1:<port>" or "https://..."
 
     AccountStore& Accounts();
+    OnlineState& Online();  // what the online services answer (emulator/OnlineServices.h)
     FaultTable& Faults();
     RequestLog& Requests();
 
