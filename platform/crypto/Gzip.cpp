@@ -9,9 +9,86 @@ namespace platform {
 namespace {
 
 constexpr int kGzipWindowBits = 15 + 16;
+constexpr int kZlibWindowBits = 15;
+constexpr int kRawWindowBits = -15;
 constexpr std::size_t kChunk = 64 * 1024;
 
 }  // namespace
+
+struct Inflater::State {
+    z_stream zs{};
+    bool raw = false;       // a bare deflate stream
+    bool decided = false;   // the zlib header has been accepted (or the stream taken as bare)
+    Bytes head;             // input kept until then, to start over as bare deflate
+    Bytes chunk = Bytes(kChunk);
+};
+
+Inflater::Inflater(Format format) : format_(format), state_(std::make_unique<State>()) {
+    const int bits = format == Format::Gzip ? kGzipWindowBits : kZlibWindowBits;
+    if (inflateInit2(&state_->zs, bits) != Z_OK) throw GzipError("gzip: decompressor initialisation failed");
+    state_->decided = format == Format::Gzip;
+}
+
+Inflater::~Inflater() { inflateEnd(&state_->zs); }
+
+void Inflater::Feed(ByteSpan input, const Sink& sink) {
+    if (input.empty()) return;
+    started_ = true;
+    auto& s = *state_;
+    if (s.decided) return Run(input, sink);
+    s.head.insert(s.head.end(), input.begin(), input.end());
+    try {
+        Run(input, sink);
+    } catch (const GzipError&) {
+        if (s.decided || s.zs.total_out != 0) throw;
+        // No zlib header: the same bytes as bare deflate.
+        s.raw = true;
+        s.decided = true;
+        finished_ = false;
+        if (inflateReset2(&s.zs, kRawWindowBits) != Z_OK) throw;
+        const Bytes head = std::move(s.head);
+        return Run(head, sink);
+    }
+    if (s.zs.total_in >= 2 || s.zs.total_out != 0 || finished_) {
+        s.decided = true;
+        Bytes().swap(s.head);
+    }
+}
+
+void Inflater::Run(ByteSpan input, const Sink& sink) {
+    auto& zs = state_->zs;
+    zs.next_in = const_cast<Bytef*>(input.data());
+    zs.avail_in = static_cast<uInt>(input.size());
+    while (zs.avail_in > 0) {
+        if (finished_) {
+            // Data after the end: another gzip member, or bytes a deflate stream leaves unread.
+            if (format_ != Format::Gzip) return;
+            if (inflateReset(&zs) != Z_OK) throw GzipError("gzip: reset failed");
+            finished_ = false;
+        }
+        zs.next_out = state_->chunk.data();
+        zs.avail_out = static_cast<uInt>(kChunk);
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        const std::size_t produced = kChunk - zs.avail_out;
+        if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && produced == 0 && zs.avail_in == 0))
+            throw GzipError(std::string("gzip: damaged stream") + (zs.msg ? std::string(": ") + zs.msg : std::string()));
+        if (rc == Z_STREAM_END) finished_ = true;
+        if (produced) sink(ByteSpan(state_->chunk.data(), produced));
+        if (rc == Z_BUF_ERROR) return;
+    }
+    // Output still held back by zlib once the input is used up.
+    while (!finished_) {
+        zs.next_out = state_->chunk.data();
+        zs.avail_out = static_cast<uInt>(kChunk);
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        const std::size_t produced = kChunk - zs.avail_out;
+        if (rc == Z_STREAM_END) finished_ = true;
+        else if (rc != Z_OK && rc != Z_BUF_ERROR)
+            throw GzipError(std::string("gzip: damaged stream") + (zs.msg ? std::string(": ") + zs.msg : std::string()));
+        if (produced) sink(ByteSpan(state_->chunk.data(), produced));
+        if (produced == 0) return;
+    }
+}
 
 Bytes Gzip::Compress(ByteSpan data, int level) {
     z_stream zs{};
@@ -30,36 +107,15 @@ Bytes Gzip::Compress(ByteSpan data, int level) {
     return out;
 }
 
-Bytes Gzip::Decompress(ByteSpan data) {
-    z_stream zs{};
-    if (inflateInit2(&zs, kGzipWindowBits) != Z_OK) throw GzipError("gzip: decompressor initialisation failed");
+Bytes Gzip::Decompress(ByteSpan data, std::size_t maxSize) {
+    Inflater inflater(Inflater::Format::Gzip);
     Bytes out;
-    Bytes buffer(kChunk);
-    std::uint8_t* chunk = buffer.data();
-    zs.next_in = const_cast<Bytef*>(data.data());
-    zs.avail_in = static_cast<uInt>(data.size());
-    int rc = Z_OK;
-    for (;;) {
-        zs.next_out = chunk;
-        zs.avail_out = kChunk;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        out.insert(out.end(), chunk, chunk + (kChunk - zs.avail_out));
-        if (rc == Z_STREAM_END) {
-            if (zs.avail_in == 0) break;
-            // Another member follows.
-            if (inflateReset(&zs) != Z_OK) break;
-            continue;
-        }
-        if (rc != Z_OK) break;
-        if (zs.avail_in == 0 && zs.avail_out != 0) {
-            rc = Z_BUF_ERROR;  // input ended inside a member
-            break;
-        }
-    }
-    const std::string message = zs.msg ? zs.msg : "";
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END)
-        throw GzipError("gzip: damaged or truncated stream" + (message.empty() ? std::string() : ": " + message));
+    inflater.Feed(data, [&](ByteSpan piece) {
+        if (piece.size() > maxSize - out.size())
+            throw GzipError("gzip: the decoded data exceeds " + std::to_string(maxSize) + " bytes");
+        out.insert(out.end(), piece.begin(), piece.end());
+    });
+    if (!inflater.Finished()) throw GzipError("gzip: damaged or truncated stream");
     return out;
 }
 

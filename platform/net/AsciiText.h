@@ -1,17 +1,13 @@
 #pragma once
 
-#include <algorithm>
-#include <cctype>
 #include <string_view>
+
+#include "text/Ascii.h"
 
 namespace platform::detail {
 
 // Header names and codings compare without regard to ASCII case.
-inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+using platform::EqualsIgnoreCase;
 
 // Whitespace around a received header value, and the line's end.
 inline std::string_view TrimWhitespace(std::string_view s) {

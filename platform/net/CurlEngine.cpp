@@ -77,7 +77,7 @@ void CurlEngine::Execute(Command& command) {
         case Command::Kind::Start:
             if (t->CurrentPhase() != CurlTransfer::Phase::Waiting) return;
             if (t->CancelRequested()) {
-                t->FinishCanceled();
+                t->FinishStopped();
                 return Retire(std::move(t));
             }
             if (curl_multi_add_handle(multi_, t->Easy()) != CURLM_OK) {
@@ -89,9 +89,9 @@ void CurlEngine::Execute(Command& command) {
             return;
         case Command::Kind::Cancel:
             if (t->CurrentPhase() == CurlTransfer::Phase::Running && !t->HeadersDelivered()) {
+                t->FinishStopped();
                 curl_multi_remove_handle(multi_, t->Easy());
                 running_.erase(t->Easy());
-                t->FinishCanceled();
                 Retire(std::move(t));
             }
             // A waiting transfer is ended by its own Start or Fail, which see the request.
@@ -111,12 +111,16 @@ void CurlEngine::Collect() {
         if (msg->msg != CURLMSG_DONE) continue;
         CURL* easy = msg->easy_handle;
         const CURLcode result = msg->data.result;
-        curl_multi_remove_handle(multi_, easy);
         auto it = running_.find(easy);
-        if (it == running_.end()) continue;
+        if (it == running_.end()) {
+            curl_multi_remove_handle(multi_, easy);
+            continue;
+        }
         auto transfer = std::move(it->second);
         running_.erase(it);
+        // Before the handle leaves: the outcome reads what became of its connection.
         transfer->Finish(result);
+        curl_multi_remove_handle(multi_, easy);
         Retire(std::move(transfer));
     }
 }
@@ -140,15 +144,9 @@ void PostInChunks(std::vector<T> items, F run) {
 }  // namespace
 
 void CurlEngine::Flush(ContinuationDeferral& deferral) {
-    if (!running_.empty()) {
-        // Other transfers are in flight, so this thread is the bottleneck: completions (response
-        // building, the library's plumbing, waking waiters) run on the pool, in parallel.
-        PostInChunks(std::move(finished_), [](std::shared_ptr<CurlTransfer>& t) { t->Complete(); });
-    } else {
-        // Nothing else to do: completing here spares a waiter in Get() a hop. Callers' continuations
-        // are collected by the deferral and go to the pool.
-        for (const auto& t : finished_) t->Complete();
-    }
+    // Completions (response building, the library's plumbing, JSON reading behind it, waking waiters)
+    // run on the pool, in parallel: this thread only moves bytes.
+    PostInChunks(std::move(finished_), [](std::shared_ptr<CurlTransfer>& t) { t->Complete(); });
     finished_.clear();
     if (!deferral.Empty()) PostInChunks(deferral.Take(), [](std::function<void()>& fn) { fn(); });
 }

@@ -19,9 +19,9 @@ class CurlTransfer;
 
 // The process's one HTTP engine: one curl multi handle driven by one I/O thread. Transfers are
 // prepared on the caller's thread and handed over here; everything touching the multi handle runs
-// on the I/O thread. A finished transfer is completed right there when nothing else is in flight
-// (a waiter in Get() wakes one hop sooner), else on the pool; callers' continuations never run on
-// the I/O thread. Never destroyed; stopped at exit before the TLS library is torn down.
+// on the I/O thread. Finished transfers are completed on the pool, so neither callers' continuations
+// nor the library's own run on the I/O thread. Never destroyed; stopped at exit before the TLS
+// library is torn down.
 class CurlEngine {
 public:
     static CurlEngine& Instance();

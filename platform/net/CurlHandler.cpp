@@ -9,6 +9,8 @@
 #include "net/HostRouting.h"
 #include "net/HttpRequestException.h"
 #include "net/TlsVerifier.h"
+#include "task/ThreadPool.h"
+#include "text/Ascii.h"
 
 namespace platform {
 
@@ -35,7 +37,6 @@ namespace {
 class ReceivedContent : public HttpContent {};
 
 constexpr size_t kIdleHandles = 64;
-constexpr size_t kMaxReserve = 16 * 1024 * 1024;  // a hint, not a limit
 constexpr size_t kExpectThreshold = 1024 * 1024;
 
 std::string_view Trim(std::string_view s) { return TrimWhitespace(s); }
@@ -63,15 +64,21 @@ bool Has(const HttpHeaders& a, const HttpHeaders* b, std::string_view name) {
     return a.Contains(name) || (b && b->Contains(name));
 }
 
-// The codings curl decodes once Accept-Encoding decoding is on.
-bool CurlDecodes(std::string_view coding) {
-    static const auto* info = curl_version_info(CURLVERSION_NOW);
-    if (EqualsIgnoreCase(coding, "gzip") || EqualsIgnoreCase(coding, "x-gzip") || EqualsIgnoreCase(coding, "deflate") ||
-        EqualsIgnoreCase(coding, "identity"))
-        return true;
-    if (EqualsIgnoreCase(coding, "br")) return (info->features & CURL_VERSION_BROTLI) != 0;
-    if (EqualsIgnoreCase(coding, "zstd")) return (info->features & CURL_VERSION_ZSTD) != 0;
-    return false;
+bool IsRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+// Credentials and the Host override belong to the request's own host; a redirect elsewhere drops them.
+bool StaysWithTheHost(std::string_view name) {
+    return EqualsIgnoreCase(name, "Authorization") || EqualsIgnoreCase(name, "Cookie") || EqualsIgnoreCase(name, "Host");
+}
+
+std::exception_ptr InvalidResponse(const std::string& message) {
+    return std::make_exception_ptr(HttpRequestException(message, HttpRequestError::InvalidResponse));
+}
+
+// What a connect step gives when its token ended it: the send's deadline (or the caller) overtook the connect.
+std::exception_ptr ConnectCanceled() {
+    return std::make_exception_ptr(HttpRequestException("Operation canceled", HttpRequestError::ConnectionError,
+                                                        std::make_exception_ptr(TaskCanceledException())));
 }
 
 void LockShare(CURL*, curl_lock_data data, curl_lock_access, void* pool) {
@@ -163,86 +170,206 @@ void CurlHandler::ReleaseEasy(CURL* easy) {
     curl_easy_cleanup(easy);
 }
 
+std::optional<std::string> CurlHandler::LeaseAddress(const std::string& key) {
+    std::lock_guard lock(addressesMutex_);
+    const auto it = addresses_.find(key);
+    if (it == addresses_.end()) return std::nullopt;
+    for (auto& known : it->second)
+        if (known.idle > 0) {
+            --known.idle;
+            return known.address;
+        }
+    return std::nullopt;
+}
+
+void CurlHandler::ReturnAddress(const std::string& key, const std::string& address) {
+    std::lock_guard lock(addressesMutex_);
+    auto& list = addresses_[key];
+    for (auto& known : list)
+        if (known.address == address) {
+            ++known.idle;
+            return;
+        }
+    list.push_back({address, 1});
+}
+
+void CurlHandler::ForgetAddress(const std::string& key, const std::string& address) {
+    std::lock_guard lock(addressesMutex_);
+    const auto it = addresses_.find(key);
+    if (it == addresses_.end()) return;
+    std::erase_if(it->second, [&](const KnownAddress& known) { return known.address == address; });
+    if (it->second.empty()) addresses_.erase(it);
+}
+
+// One send through its redirects: one stop (the caller's and the time-out) for every hop; each hop
+// runs the connect step for its own host.
+class CurlSend : public std::enable_shared_from_this<CurlSend> {
+public:
+    using Response = std::shared_ptr<HttpResponseMessage>;
+
+    CurlSend(std::shared_ptr<CurlHandler> handler, std::shared_ptr<HttpRequestMessage> request, const HttpSendOptions& options)
+        : handler_(std::move(handler)), request_(std::move(request)), defaults_(options.DefaultHeaders),
+          completion_(options.Completion), maxBody_(options.MaxResponseContentBufferSize) {}
+
+    ~CurlSend() {
+        if (timer_) VirtualClock::Instance().Cancel(timer_);
+    }
+
+    Task<Response> Start(const Uri& uri, std::stop_token stop, std::chrono::milliseconds timeout) {
+        auto task = tcs_.GetTask();
+        if (stop.stop_possible()) callerStop_.emplace(std::move(stop), StopFn{weak_from_this()});
+        // Anything beyond a year counts as no time-out (and keeps the clock's arithmetic in range).
+        if (timeout < std::chrono::hours(24 * 366)) timer_ = VirtualClock::Instance().Schedule(timeout, StopFn{weak_from_this()});
+        Hop(uri);
+        return task;
+    }
+
+private:
+    struct StopFn {
+        std::weak_ptr<CurlSend> send;
+        void operator()() const {
+            if (auto s = send.lock()) s->stop_.request_stop();
+        }
+    };
+
+    void Hop(const Uri& uri) {
+        current_ = uri;
+        const auto& settings = handler_->Settings();
+        CurlTransfer::Hop hop{completion_, maxBody_, settings.allowAutoRedirect && redirects_ < settings.maxRedirections,
+                              crossedHost_};
+        std::shared_ptr<CurlTransfer> transfer;
+        try {
+            transfer = std::make_shared<CurlTransfer>(handler_, request_, hop);
+            transfer->Setup(uri, defaults_.get());
+        } catch (...) {
+            return Settle(Task<Response>::FromException(std::current_exception()), nullptr);
+        }
+        transfer->GetTask().ThenInline([self = shared_from_this(), transfer](Task<Response> done) { self->Settle(done, transfer); });
+        transfer->Arm(stop_.get_token());
+
+        auto& engine = CurlEngine::Instance();
+        if (!settings.connect) {
+            transfer->Pin({});
+            return engine.Start(std::move(transfer));
+        }
+        const auto context = transfer->Connect();
+        const std::string key = context.Host + ":" + std::to_string(context.Port);
+        if (auto leased = handler_->LeaseAddress(key)) {
+            // A connection to this address waits in the pool: no new connection, no new look-up.
+            transfer->Pin(*leased, key);
+            return engine.Start(std::move(transfer));
+        }
+        Task<std::string> step;
+        try {
+            step = settings.connect(context, transfer->ConnectToken());
+            if (!step.Valid()) step = Task<std::string>::FromResult(std::string());
+        } catch (...) {
+            step = Task<std::string>::FromException(std::current_exception());
+        }
+        step.ThenInline([transfer, key](Task<std::string> done) {
+            try {
+                transfer->Pin(done.Result(), key);
+            } catch (...) {
+                return CurlEngine::Instance().Fail(transfer, ConnectFailure(std::current_exception()));
+            }
+            CurlEngine::Instance().Start(transfer);
+        });
+    }
+
+    void Settle(const Task<Response>& done, const std::shared_ptr<CurlTransfer>& transfer) {
+        if (done.IsCompletedSuccessfully() && transfer && transfer->RedirectTarget()) {
+            const Uri target = *transfer->RedirectTarget();
+            const auto& response = done.Result();
+            const int status = response->StatusCode();
+            const auto& method = request_->Method();
+            // 303 asks for a GET; 301 and 302 turn a POST into one, as browsers do.
+            if ((status == 303 && method != "GET" && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
+                request_->SetMethod("GET");
+                request_->SetContent(nullptr);
+            }
+            if (!EqualsIgnoreCase(current_.Host(), target.Host()) || current_.Port() != target.Port()) crossedHost_ = true;
+            request_->SetRequestUri(target);
+            ++redirects_;
+            if (stop_.stop_requested()) return Finish([](auto& tcs) { tcs.TrySetCanceled(); });
+            return Hop(target);
+        }
+        Finish([&](auto& tcs) {
+            if (done.IsCanceled()) tcs.TrySetCanceled();
+            else if (done.IsFaulted()) tcs.TrySetException(done.Exception());
+            else tcs.TrySetResult(done.Result());
+        });
+    }
+
+    template <class F>
+    void Finish(F&& complete) {
+        callerStop_.reset();
+        if (timer_) VirtualClock::Instance().Cancel(std::exchange(timer_, 0));
+        complete(tcs_);
+    }
+
+    std::shared_ptr<CurlHandler> handler_;
+    std::shared_ptr<HttpRequestMessage> request_;
+    std::shared_ptr<const HttpRequestHeaders> defaults_;
+    HttpCompletionOption completion_;
+    std::size_t maxBody_;
+    TaskCompletionSource<Response> tcs_;
+    std::stop_source stop_;
+    std::optional<std::stop_callback<StopFn>> callerStop_;
+    VirtualClock::TimerId timer_ = 0;
+    Uri current_;  // the hop under way, absolute
+    int redirects_ = 0;
+    bool crossedHost_ = false;
+};
+
 Task<std::shared_ptr<HttpResponseMessage>> CurlHandler::Send(std::shared_ptr<HttpRequestMessage> request,
                                                              const HttpSendOptions& options, std::stop_token stop) {
     using ResultTask = Task<std::shared_ptr<HttpResponseMessage>>;
     Freeze();
     if (stop.stop_requested()) return ResultTask::Canceled();
-    std::shared_ptr<CurlTransfer> transfer;
     try {
         if (!request) throw std::invalid_argument("request");
-        const Uri* uri = &request->RequestUri();
-        Uri resolved;
-        if (!uri->IsAbsoluteUri()) {
+        Uri uri = request->RequestUri();
+        if (!uri.IsAbsoluteUri()) {
             if (!options.BaseAddress)
                 throw std::logic_error(
                     "An invalid request URI was provided. Either the request URI must be an absolute URI or BaseAddress must be set.");
-            resolved = Uri(*options.BaseAddress, *uri);
-            uri = &resolved;
+            uri = Uri(*options.BaseAddress, uri);
         }
-        if (uri->Scheme() != "http" && uri->Scheme() != "https")
-            throw std::invalid_argument("The '" + uri->Scheme() + "' scheme is not supported.");
-        transfer = std::make_shared<CurlTransfer>(shared_from_this(), std::move(request), options.Completion);
-        transfer->Setup(*uri, options.DefaultHeaders);
+        if (uri.Scheme() != "http" && uri.Scheme() != "https")
+            throw std::invalid_argument("The '" + uri.Scheme() + "' scheme is not supported.");
+        auto send = std::make_shared<CurlSend>(shared_from_this(), std::move(request), options);
+        return send->Start(uri, std::move(stop), options.Timeout);
     } catch (...) {
         return ResultTask::FromException(std::current_exception());
     }
-
-    auto task = transfer->GetTask();
-    auto& engine = CurlEngine::Instance();
-    if (!settings_.connect) {
-        transfer->Pin({});
-        transfer->Arm(std::move(stop), options.Timeout);
-        engine.Start(std::move(transfer));
-        return task;
-    }
-
-    transfer->Arm(std::move(stop), options.Timeout);
-    Task<std::string> step;
-    try {
-        step = settings_.connect(transfer->Connect(), transfer->ConnectToken());
-        if (!step.Valid()) step = Task<std::string>::FromResult(std::string());
-    } catch (...) {
-        step = Task<std::string>::FromException(std::current_exception());
-    }
-    step.ThenInline([transfer](Task<std::string> done) {
-        try {
-            transfer->Pin(done.Result());
-        } catch (...) {
-            return CurlEngine::Instance().Fail(transfer, ConnectFailure(std::current_exception()));
-        }
-        CurlEngine::Instance().Start(transfer);
-    });
-    return task;
 }
 
 // ---- CurlTransfer ----
 
-CurlTransfer::CurlTransfer(std::shared_ptr<CurlHandler> handler, std::shared_ptr<HttpRequestMessage> request,
-                           HttpCompletionOption completion)
-    : handler_(std::move(handler)), request_(std::move(request)), completion_(completion) {}
+CurlTransfer::CurlTransfer(std::shared_ptr<CurlHandler> handler, std::shared_ptr<HttpRequestMessage> request, Hop hop)
+    : handler_(std::move(handler)), request_(std::move(request)), hop_(hop) {}
 
 CurlTransfer::~CurlTransfer() { Release(); }
 
 void CurlTransfer::Setup(const Uri& uri, const HttpRequestHeaders* defaults) {
     const auto& settings = handler_->Settings();
     const auto& headers = request_->Headers();
+    uri_ = uri;
     host_ = uri.Host();
     port_ = uri.Port();
     urlHost_ = host_;
+    auto sent = [&](std::string_view name) { return !hop_.crossedHost || !StaysWithTheHost(name); };
 
     // An explicit Host header also names the TLS server: the URL carries it, the connection stays pinned to
     // the request's own host.
-    if (uri.Scheme() == "https") {
+    if (uri.Scheme() == "https" && !hop_.crossedHost) {
         const auto* hostHeader = headers.Find("Host");
         if (!hostHeader && defaults) hostHeader = defaults->Find("Host");
         if (hostHeader && !hostHeader->Values.empty() && !hostHeader->Values.front().empty()) {
             std::string_view value = hostHeader->Values.front();
             if (value.front() == '[') value = value.substr(0, value.find(']') + 1);
             else value = value.substr(0, value.find(':'));
-            std::string name(value);
-            for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            urlHost_ = std::move(name);
+            urlHost_ = AsciiToLower(value);
         }
     }
 
@@ -266,12 +393,15 @@ void CurlTransfer::Setup(const Uri& uri, const HttpRequestHeaders* defaults) {
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, OnConnected);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
 
     // Request headers first, then the defaults the request does not override, then the content's.
-    for (const auto& entry : headers) AppendHeader(headers_, entry);
+    for (const auto& entry : headers)
+        if (sent(entry.Name)) AppendHeader(headers_, entry);
     if (defaults)
         for (const auto& entry : *defaults)
-            if (!headers.Contains(entry.Name)) AppendHeader(headers_, entry);
+            if (!headers.Contains(entry.Name) && sent(entry.Name)) AppendHeader(headers_, entry);
     requestBody_ = request_->Content();
     const std::string* body = requestBody_ ? &requestBody_->Buffer() : nullptr;
     if (requestBody_)
@@ -299,14 +429,11 @@ void CurlTransfer::Setup(const Uri& uri, const HttpRequestHeaders* defaults) {
         if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
+    // Asked for by curl, undone here: the decoded size is bounded and a cut stream is caught.
     if (!handler_->AcceptEncoding().empty()) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, handler_->AcceptEncoding().c_str());
-    if (settings.allowAutoRedirect) {
-        followRedirects_ = true;
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(settings.maxRedirections));
-        // Never from https down to http.
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, uri.Scheme() == "https" ? "https" : "http,https");
-    }
+    curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    // Redirects are followed hop by hop (CurlSend), each through the connect step.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     if (settings.proxy) curl_easy_setopt(e, CURLOPT_PROXY, settings.proxy->Address().c_str());
     else if (!settings.useProxy) curl_easy_setopt(e, CURLOPT_PROXY, "");
 
@@ -323,7 +450,9 @@ void CurlTransfer::Setup(const Uri& uri, const HttpRequestHeaders* defaults) {
     if (settings.connect) connectStop_ = std::stop_source();
 }
 
-void CurlTransfer::Pin(const std::string& connectAddress) {
+void CurlTransfer::Pin(const std::string& connectAddress, std::string memoKey) {
+    memoKey_ = std::move(memoKey);
+    pinned_ = connectAddress;
     const auto route = HostRouting::Lookup(host_, port_);
     std::string target = !connectAddress.empty() ? connectAddress
                          : route                 ? route->Address
@@ -337,10 +466,8 @@ void CurlTransfer::Pin(const std::string& connectAddress) {
     curl_easy_setopt(easy_, CURLOPT_CONNECT_TO, connectTo_);
 }
 
-void CurlTransfer::Arm(std::stop_token stop, std::chrono::milliseconds timeout) {
+void CurlTransfer::Arm(std::stop_token stop) {
     if (stop.stop_possible()) stopCallback_.emplace(std::move(stop), CancelFn{weak_from_this()});
-    // Anything beyond a year counts as no time-out (and keeps the clock's arithmetic in range).
-    if (timeout < std::chrono::hours(24 * 366)) timer_ = VirtualClock::Instance().Schedule(timeout, CancelFn{weak_from_this()});
 }
 
 void CurlTransfer::RequestCancel() {
@@ -366,7 +493,7 @@ size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
         if (space != std::string_view::npos)
             std::from_chars(line.data() + space + 1, line.data() + std::min(line.size(), space + 4), t->status_);
         t->inBlock_ = true;
-        t->hasLocation_ = false;
+        t->location_.clear();
         t->headersComplete_ = false;
         return length;
     }
@@ -375,7 +502,7 @@ size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
         t->EndHeaders();
         return length;
     }
-    if (line.size() > 9 && EqualsIgnoreCase(line.substr(0, 9), "location:")) t->hasLocation_ = true;
+    if (line.size() > 9 && EqualsIgnoreCase(line.substr(0, 9), "location:")) t->location_ = Trim(line.substr(9));
     t->rawHeaders_.append(line);
     t->rawHeaders_ += '\n';
     return length;
@@ -384,8 +511,19 @@ size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
 size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<CurlTransfer*>(self);
     const size_t length = size * count;
-    if (t->headersComplete_) t->bodyBytes_.append(data, length);
+    if (!t->headersComplete_ || length == 0) return length;
+    try {
+        t->Receive(data, length);
+    } catch (...) {
+        t->bodyError_ = std::current_exception();
+        return CURL_WRITEFUNC_ERROR;
+    }
     return length;
+}
+
+int CurlTransfer::OnConnected(void* self, char*, char*, int, int) {
+    static_cast<CurlTransfer*>(self)->connected_ = true;
+    return CURL_PREREQFUNC_OK;
 }
 
 CURLcode CurlTransfer::OnSslContext(CURL* easy, void* sslContext, void* self) {
@@ -413,24 +551,89 @@ void CurlTransfer::EndHeaders() {
         inBlock_ = false;
         return;
     }
-    const bool redirect = status_ == 301 || status_ == 302 || status_ == 303 || status_ == 307 || status_ == 308;
-    if (followRedirects_ && redirect && hasLocation_) {  // curl follows it
-        inBlock_ = false;
-        return;
-    }
     headersComplete_ = true;
-    curl_off_t length = -1;
-    if (!head_ && curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
-        bodyBytes_.reserve(std::min(static_cast<size_t>(length), kMaxReserve));
-    if (completion_ != HttpCompletionOption::ResponseHeadersRead) return;
+    if (hop_.mayRedirect && IsRedirect(status_) && !location_.empty()) {
+        Uri target;
+        // Never from https down to http: that reply is handed back unfollowed, as it came.
+        if (Uri::TryCreate(location_, UriKind::RelativeOrAbsolute, target)) {
+            try {
+                target = Uri(uri_, target);
+                if ((target.Scheme() == "https" || (target.Scheme() == "http" && uri_.Scheme() == "http")) && !target.Host().empty())
+                    redirectTarget_ = std::move(target);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    StartDecoding();
+    if (hop_.completion != HttpCompletionOption::ResponseHeadersRead || redirectTarget_) return;
     BuildResponse();
     headersDelivered_ = true;
     contentLoaded_ = std::make_shared<TaskCompletionSource<void>>();
     HttpContentAccess::SetLoading(*content_, contentLoaded_->GetTask());
     // From here on the body is read to its end: stop and time-out concern the send only.
     stopCallback_.reset();
-    if (timer_) VirtualClock::Instance().Cancel(std::exchange(timer_, 0));
-    tcs_.TrySetResult(response_);
+    // Delivered on the pool: this thread only moves bytes.
+    ThreadPool::Shared().Post([tcs = tcs_, response = response_] { tcs.TrySetResult(response); });
+}
+
+// The reply's content codings, undone in reverse order when the handler decodes every one of them;
+// otherwise the body stays as it came, with its headers.
+void CurlTransfer::StartDecoding() {
+    if (head_ || handler_->AcceptEncoding().empty()) return;
+    const auto methods = static_cast<unsigned>(handler_->Settings().decompression);
+    std::vector<std::unique_ptr<Inflater>> chain;
+    bool any = false;
+    std::string_view raw = rawHeaders_;
+    while (!raw.empty()) {
+        const auto end = raw.find('\n');
+        const auto line = raw.substr(0, end);
+        raw = end == std::string_view::npos ? std::string_view() : raw.substr(end + 1);
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos || !EqualsIgnoreCase(Trim(line.substr(0, colon)), "Content-Encoding")) continue;
+        any = true;
+        std::string_view list = line.substr(colon + 1);
+        while (!list.empty()) {
+            const auto comma = list.find(',');
+            const auto coding = Trim(list.substr(0, comma));
+            list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+            if (coding.empty() || EqualsIgnoreCase(coding, "identity")) continue;
+            if ((EqualsIgnoreCase(coding, "gzip") || EqualsIgnoreCase(coding, "x-gzip")) &&
+                (methods & static_cast<unsigned>(DecompressionMethods::GZip)))
+                chain.push_back(std::make_unique<Inflater>(Inflater::Format::Gzip));
+            else if (EqualsIgnoreCase(coding, "deflate") && (methods & static_cast<unsigned>(DecompressionMethods::Deflate)))
+                chain.push_back(std::make_unique<Inflater>(Inflater::Format::Deflate));
+            else
+                return;
+        }
+    }
+    if (!any) return;
+    decoded_ = true;
+    decoders_.assign(std::make_move_iterator(chain.rbegin()), std::make_move_iterator(chain.rend()));
+}
+
+void CurlTransfer::Receive(const char* data, size_t length) {
+    const ByteSpan bytes(reinterpret_cast<const std::uint8_t*>(data), length);
+    if (decoders_.empty()) return Store(bytes);
+    // Each stage hands its output to the next; the last one to the body.
+    std::function<void(size_t, ByteSpan)> feed = [&](size_t stage, ByteSpan input) {
+        if (stage == decoders_.size()) return Store(input);
+        decoders_[stage]->Feed(input, [&](ByteSpan out) { feed(stage + 1, out); });
+    };
+    try {
+        feed(0, bytes);
+    } catch (const GzipError&) {
+        throw HttpRequestException("The response ended prematurely: its content encoding is damaged.",
+                                   HttpRequestError::InvalidResponse);
+    }
+}
+
+void CurlTransfer::Store(ByteSpan bytes) {
+    if (bytes.size() > hop_.maxBody - bodyBytes_.size())
+        throw HttpRequestException("Cannot write more bytes to the buffer than the configured maximum buffer size: " +
+                                       std::to_string(hop_.maxBody) + ".",
+                                   HttpRequestError::InvalidResponse);
+    // Grown as bytes arrive, never sized by what the server announces.
+    if (!redirectTarget_) bodyBytes_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 void CurlTransfer::BuildResponse() {
@@ -472,21 +675,8 @@ void CurlTransfer::BuildResponse() {
         last = &HttpHeadersAccess::Add(target, name, Trim(line.substr(colon + 1)));
     }
 
-    if (handler_->AcceptEncoding().empty()) return;
-    // curl has decoded the body: these headers describe bytes nobody will see.
-    const auto* encoding = contentHeaders.Find("Content-Encoding");
-    if (!encoding) return;
-    bool decoded = !encoding->Values.empty();
-    for (const auto& value : encoding->Values) {
-        std::string_view list = value;
-        while (!list.empty()) {
-            const auto comma = list.find(',');
-            const auto coding = Trim(list.substr(0, comma));
-            if (!coding.empty() && !CurlDecodes(coding)) decoded = false;
-            list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-        }
-    }
-    if (decoded) {
+    // Decoded here: these headers describe bytes nobody will see.
+    if (decoded_) {
         contentHeaders.Remove("Content-Encoding");
         contentHeaders.Remove("Content-Length");
     }
@@ -496,17 +686,50 @@ void CurlTransfer::Finish(CURLcode result) {
     phase_ = Phase::Done;
     outcome_ = Outcome::Finished;
     result_ = result;
+    if (result == CURLE_WRITE_ERROR && bodyError_) {
+        outcome_ = Outcome::Failed;
+        failure_ = bodyError_;
+    } else if (result == CURLE_OK) {
+        for (const auto& decoder : decoders_)
+            if (decoder->Started() && !decoder->Finished()) {
+                outcome_ = Outcome::Failed;
+                failure_ = InvalidResponse("The response ended prematurely: its content encoding did not end.");
+                break;
+            }
+    }
     if (result == CURLE_OK && !inBlock_ && rawHeaders_.empty()) {
         long status = 0;
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
         status_ = static_cast<int>(status);
         rawHeaders_ = "HTTP/1.1 " + std::to_string(status) + "\n";
     }
+    SettleAddress(result == CURLE_COULDNT_CONNECT || (result == CURLE_OPERATION_TIMEDOUT && !connected_));
 }
 
-void CurlTransfer::FinishCanceled() {
+void CurlTransfer::FinishStopped() {
     phase_ = Phase::Done;
-    outcome_ = Outcome::Canceled;
+    curl_off_t connectTime = 0;
+    const bool connecting =
+        !connected_ && !(easy_ && curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0);
+    if (handler_->Settings().connect && connecting) {
+        // Stopped before the connection stood: the connect step's failure, as its own token ends it.
+        outcome_ = Outcome::Failed;
+        failure_ = ConnectCanceled();
+        SettleAddress(true);
+    } else {
+        outcome_ = Outcome::Canceled;
+    }
+}
+
+// The connect step's address: back to the memo when its connection stays in the pool, forgotten when
+// the connect failed.
+void CurlTransfer::SettleAddress(bool connectFailed) {
+    if (memoKey_.empty()) return;
+    const auto key = std::exchange(memoKey_, std::string());
+    if (connectFailed) return handler_->ForgetAddress(key, pinned_);
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(easy_, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
+        handler_->ReturnAddress(key, pinned_);
 }
 
 void CurlTransfer::FinishFailed(std::exception_ptr error) {
@@ -553,7 +776,6 @@ void CurlTransfer::Complete() {
 
 void CurlTransfer::Release() {
     stopCallback_.reset();
-    if (timer_) VirtualClock::Instance().Cancel(std::exchange(timer_, 0));
     if (easy_) handler_->ReleaseEasy(std::exchange(easy_, nullptr));
     if (headers_) curl_slist_free_all(std::exchange(headers_, nullptr));
     if (connectTo_) curl_slist_free_all(std::exchange(connectTo_, nullptr));
@@ -605,6 +827,7 @@ std::exception_ptr CurlTransfer::MapError(CURLcode result) const {
         case CURLE_SEND_ERROR:
         case CURLE_PARTIAL_FILE:
             return fail(HttpRequestError::ResponseEnded, "An error occurred while sending the request: " + detail + where);
+        case CURLE_WRITE_ERROR:
         case CURLE_BAD_CONTENT_ENCODING:
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_HTTP2:

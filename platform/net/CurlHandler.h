@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/Gzip.h"
 #include "net/HttpMessageHandler.h"
 #include "net/ServerCertificateValidation.h"
 #include "net/SocketsHttpHandler.h"
@@ -72,8 +74,21 @@ public:
     CURL* AcquireEasy();
     void ReleaseEasy(CURL* easy);
 
+    // The connect step's choices, per "host:port": an address whose connection was left idle in the
+    // pool is taken again without asking the step; a connect that failed forgets its address.
+    std::optional<std::string> LeaseAddress(const std::string& key);
+    void ReturnAddress(const std::string& key, const std::string& address);
+    void ForgetAddress(const std::string& key, const std::string& address);
+
 private:
     void Freeze();
+
+    struct KnownAddress {
+        std::string address;
+        int idle = 0;  // connections to it left in the pool
+    };
+    std::mutex addressesMutex_;
+    std::map<std::string, std::vector<KnownAddress>> addresses_;
 
     mutable std::mutex mutex_;
     std::atomic<bool> frozen_{false};
@@ -82,23 +97,31 @@ private:
     std::unique_ptr<CurlPool> pool_;
 };
 
-// One request on its way through the engine. Fields without a note belong to the thread that holds
-// the transfer: the preparing thread until it is started, the I/O thread afterwards.
+// One hop of a send (the request, or one redirect of it) on its way through the engine. Fields without
+// a note belong to the thread that holds the transfer: the preparing thread until it is started, the
+// I/O thread afterwards.
 class CurlTransfer : public std::enable_shared_from_this<CurlTransfer> {
 public:
     enum class Phase { Waiting, Running, Done };
     using Response = std::shared_ptr<HttpResponseMessage>;
 
-    CurlTransfer(std::shared_ptr<CurlHandler> handler, std::shared_ptr<HttpRequestMessage> request,
-                 HttpCompletionOption completion);
+    struct Hop {
+        HttpCompletionOption completion = HttpCompletionOption::ResponseContentRead;
+        std::size_t maxBody = kDefaultMaxDecodedSize;
+        bool mayRedirect = false;    // a redirect reply is followed rather than delivered
+        bool crossedHost = false;    // an earlier redirect left the request's own host
+    };
+
+    CurlTransfer(std::shared_ptr<CurlHandler> handler, std::shared_ptr<HttpRequestMessage> request, Hop hop);
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
     // Preparing thread.
     void Setup(const Uri& uri, const HttpRequestHeaders* defaults);
-    void Pin(const std::string& connectAddress);
-    void Arm(std::stop_token stop, std::chrono::milliseconds timeout);
+    // `memoKey`: the connect step chose (or a lease gave) the address, to be returned or forgotten.
+    void Pin(const std::string& connectAddress, std::string memoKey = {});
+    void Arm(std::stop_token stop);
     Task<Response> GetTask() const { return tcs_.GetTask(); }
     ConnectContext Connect() const;
     std::stop_token ConnectToken() const { return connectStop_.get_token(); }
@@ -114,40 +137,50 @@ public:
     bool HeadersDelivered() const { return headersDelivered_; }
     // The outcome, kept for Complete.
     void Finish(CURLcode result);
-    void FinishCanceled();
+    // Stopped by the caller or the time-out.
+    void FinishStopped();
     void FinishFailed(std::exception_ptr error);
     // Engine stopped: release everything, complete nothing.
     void Abandon();
 
-    // After Finish*, on the I/O thread or the pool: builds the response, releases the handle,
-    // completes the task.
+    // After Finish*, on the pool: builds the response, releases the handle, completes the task.
     void Complete();
+
+    // Once the task has completed: where the delivered redirect reply points, to be followed.
+    const std::optional<Uri>& RedirectTarget() const { return redirectTarget_; }
 
 private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static CURLcode OnSslContext(CURL* easy, void* sslContext, void* self);
+    static int OnConnected(void* self, char*, char*, int, int);
 
     void EndHeaders();
+    void StartDecoding();
+    void Receive(const char* data, size_t length);
+    void Store(ByteSpan bytes);
     void BuildResponse();
     void Release();
+    void SettleAddress(bool connectFailed);
     std::exception_ptr MapError(CURLcode result) const;
 
     std::shared_ptr<CurlHandler> handler_;
     std::shared_ptr<HttpRequestMessage> request_;
     std::shared_ptr<HttpContent> requestBody_;
-    HttpCompletionOption completion_;
+    Hop hop_;
     TaskCompletionSource<Response> tcs_;
 
     CURL* easy_ = nullptr;
     curl_slist* headers_ = nullptr;
     curl_slist* connectTo_ = nullptr;
     char error_[CURL_ERROR_SIZE] = {};
+    Uri uri_;
     std::string urlHost_;
     std::string host_;
     int port_ = 0;
-    bool followRedirects_ = false;
     bool head_ = false;
+    std::string memoKey_;
+    std::string pinned_;
 
     std::stop_source connectStop_{std::nostopstate};
     struct CancelFn {
@@ -157,7 +190,6 @@ private:
         }
     };
     std::optional<std::stop_callback<CancelFn>> stopCallback_;
-    VirtualClock::TimerId timer_ = 0;
     std::atomic<bool> cancelRequested_{false};
 
     // Filled on the I/O thread: the reply's header block as received and its body. The response
@@ -167,9 +199,16 @@ private:
     std::string bodyBytes_;
     int status_ = 0;
     bool inBlock_ = false;
-    bool hasLocation_ = false;
+    std::string location_;
     bool headersComplete_ = false;
     bool headersDelivered_ = false;
+    bool connected_ = false;
+    // Content codings undone here, in the order they are undone; `decoded_`: the reply's encoding
+    // headers describe bytes nobody will see.
+    std::vector<std::unique_ptr<Inflater>> decoders_;
+    bool decoded_ = false;
+    std::exception_ptr bodyError_;
+    std::optional<Uri> redirectTarget_;
     enum class Outcome { None, Finished, Canceled, Failed } outcome_ = Outcome::None;
     CURLcode result_ = CURLE_OK;
     std::exception_ptr failure_;

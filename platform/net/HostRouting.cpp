@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "net/Uri.h"
+#include "text/Ascii.h"
 
 namespace platform {
 
@@ -23,11 +24,7 @@ Table& Routes() {
     return *table;
 }
 
-std::string Key(std::string_view from) {
-    std::string key(from);
-    for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return key;
-}
+std::string Key(std::string_view from) { return AsciiToLower(from); }
 
 }  // namespace
 

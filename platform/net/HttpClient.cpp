@@ -23,6 +23,11 @@ void HttpClient::SetTimeout(std::chrono::milliseconds timeout) {
     timeout_ = timeout;
 }
 
+void HttpClient::SetMaxResponseContentBufferSize(std::size_t bytes) {
+    if (bytes == 0) throw std::out_of_range("The buffer size must be positive.");
+    maxResponseContentBufferSize_ = bytes;
+}
+
 Task<std::shared_ptr<HttpResponseMessage>> HttpClient::SendAsync(std::shared_ptr<HttpRequestMessage> request,
                                                                  HttpCompletionOption completion, std::stop_token stop) {
     if (!request)
@@ -30,9 +35,10 @@ Task<std::shared_ptr<HttpResponseMessage>> HttpClient::SendAsync(std::shared_ptr
             std::make_exception_ptr(std::invalid_argument("request")));
     HttpSendOptions options;
     options.BaseAddress = baseAddress_ ? &*baseAddress_ : nullptr;
-    options.DefaultHeaders = &defaultHeaders_;
+    options.DefaultHeaders = defaultHeaders_.Snapshot();
     options.Completion = completion;
     options.Timeout = timeout_;
+    options.MaxResponseContentBufferSize = maxResponseContentBufferSize_;
     return handler_->SendAsync(std::move(request), options, std::move(stop));
 }
 

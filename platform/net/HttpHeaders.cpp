@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <type_traits>
 
 #include "net/AsciiText.h"
 
@@ -89,6 +90,11 @@ bool IsValidValue(std::string_view name, std::string_view value) {
                            "HttpResponseMessage, and content headers with HttpContent objects.");
 }
 
+// Names the header only: values carry tokens and personal data.
+[[noreturn]] void ThrowBadValue(std::string_view name) {
+    throw std::invalid_argument("The format of the value of header '" + std::string(name) + "' is invalid.");
+}
+
 }  // namespace
 
 bool HttpHeaders::IsContentHeader(std::string_view name) { return InList(kContentHeaders, name); }
@@ -124,7 +130,7 @@ void HttpHeaders::Add(std::string_view name, const std::vector<std::string>& val
     if (!Allowed(name)) ThrowMisused(name);
     for (const auto& v : values)
         if (!IsValidValue(name, Trim(v)))
-            throw std::invalid_argument("The format of value '" + v + "' is invalid.");
+            ThrowBadValue(name);
     auto& slot = Slot(name);
     for (const auto& v : values) slot.Values.emplace_back(Trim(v));
 }
@@ -163,9 +169,72 @@ std::string HttpContentHeaders::ContentType() const {
 void HttpContentHeaders::SetContentType(std::string_view value) {
     value = Trim(value);
     if (!value.empty() && !IsValidValue("Content-Type", value))
-        throw std::invalid_argument("The format of value '" + std::string(value) + "' is invalid.");
+        ThrowBadValue("Content-Type");
     Remove("Content-Type");
     if (!value.empty()) Slot("Content-Type").Values.emplace_back(value);
+}
+
+// ---- SharedRequestHeaders ----
+
+SharedRequestHeaders::SharedRequestHeaders() : current_(std::make_shared<const HttpRequestHeaders>()) {}
+
+template <class F>
+auto SharedRequestHeaders::Edit(F&& edit) {
+    std::lock_guard lock(mutex_);
+    auto next = std::make_shared<HttpRequestHeaders>(*current_);
+    if constexpr (std::is_void_v<decltype(edit(*next))>) {
+        edit(*next);
+        current_ = std::move(next);
+    } else {
+        auto result = edit(*next);
+        current_ = std::move(next);
+        return result;
+    }
+}
+
+void SharedRequestHeaders::Add(std::string_view name, std::string_view value) {
+    Edit([&](HttpRequestHeaders& h) { h.Add(name, value); });
+}
+void SharedRequestHeaders::Add(std::string_view name, const std::vector<std::string>& values) {
+    Edit([&](HttpRequestHeaders& h) { h.Add(name, values); });
+}
+bool SharedRequestHeaders::TryAddWithoutValidation(std::string_view name, std::string_view value) {
+    return Edit([&](HttpRequestHeaders& h) { return h.TryAddWithoutValidation(name, value); });
+}
+void SharedRequestHeaders::Replace(std::string_view name, std::string_view value) {
+    Replace(name, std::vector<std::string>{std::string(value)});
+}
+void SharedRequestHeaders::Replace(std::string_view name, const std::vector<std::string>& values) {
+    std::exception_ptr refused;
+    Edit([&](HttpRequestHeaders& h) {
+        h.Remove(name);
+        try {
+            if (!values.empty()) h.Add(name, values);
+        } catch (...) {
+            h.Remove(name);
+            refused = std::current_exception();
+        }
+    });
+    if (refused) std::rethrow_exception(refused);
+}
+bool SharedRequestHeaders::Remove(std::string_view name) {
+    return Edit([&](HttpRequestHeaders& h) { return h.Remove(name); });
+}
+void SharedRequestHeaders::Clear() {
+    std::lock_guard lock(mutex_);
+    current_ = std::make_shared<const HttpRequestHeaders>();
+}
+
+bool SharedRequestHeaders::Contains(std::string_view name) const { return Snapshot()->Contains(name); }
+bool SharedRequestHeaders::TryGetValues(std::string_view name, std::vector<std::string>& values) const {
+    return Snapshot()->TryGetValues(name, values);
+}
+size_t SharedRequestHeaders::Count() const { return Snapshot()->Count(); }
+bool SharedRequestHeaders::Empty() const { return Snapshot()->Empty(); }
+
+std::shared_ptr<const HttpRequestHeaders> SharedRequestHeaders::Snapshot() const {
+    std::lock_guard lock(mutex_);
+    return current_;
 }
 
 }  // namespace platform

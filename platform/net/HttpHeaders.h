@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -73,6 +75,38 @@ public:
     std::string ContentType() const;
     // Replaces Content-Type; an empty value removes it. Throws std::invalid_argument for a malformed media type.
     void SetContentType(std::string_view value);
+};
+
+// The default headers of an HTTP client, edited (a token after a login, a language) while other
+// threads send. An edit replaces the whole collection under a lock, so a send keeps the snapshot it
+// took when it started. Same checks and failures as HttpHeaders.
+class SharedRequestHeaders {
+public:
+    SharedRequestHeaders();
+
+    void Add(std::string_view name, std::string_view value);
+    void Add(std::string_view name, const std::vector<std::string>& values);
+    bool TryAddWithoutValidation(std::string_view name, std::string_view value);
+    // Drops every value of `name` and adds `values`, in one step. When a value is refused the header
+    // stays out and the failure is thrown.
+    void Replace(std::string_view name, std::string_view value);
+    void Replace(std::string_view name, const std::vector<std::string>& values);
+    bool Remove(std::string_view name);
+    void Clear();
+
+    bool Contains(std::string_view name) const;
+    bool TryGetValues(std::string_view name, std::vector<std::string>& values) const;
+    size_t Count() const;
+    bool Empty() const;
+    // The collection as it stands; never changes afterwards.
+    std::shared_ptr<const HttpRequestHeaders> Snapshot() const;
+
+private:
+    template <class F>
+    auto Edit(F&& edit);
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<const HttpRequestHeaders> current_;
 };
 
 }  // namespace platform

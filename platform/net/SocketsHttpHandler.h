@@ -29,9 +29,13 @@ struct ConnectContext {
 
 // The connect step: the address (an IP literal) to connect to for Host:Port, or an empty text to let the
 // system resolve the name. Host header, TLS server name and certificate name check keep Host. It runs
-// before every request of the handler; connections are reused per host, port and chosen address.
+// when a request (or a redirect of it) needs a new connection to Host:Port; while a connection to a
+// chosen address waits in the pool, requests reuse it and the address without asking again. A
+// connect to the address that fails makes the next request ask again.
 // Its failures end the send: an HttpRequestException or a cancellation as it is, anything else wrapped in
-// an HttpRequestException. When the stop token fires while it runs, its outcome decides.
+// an HttpRequestException. When the stop token fires while it runs, its outcome decides; when it fires
+// after the step but before the TCP connect has completed, the send fails with the HttpRequestException
+// "Operation canceled" (as a step ended by its token would), not with a cancellation.
 using ConnectCallback = std::function<Task<std::string>(const ConnectContext& context, std::stop_token stop)>;
 
 // The sockets-based handler over the process's one HTTP engine, with a connection pool of its own.

@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "text/Ascii.h"
+
 namespace platform {
 
 namespace {
@@ -21,31 +23,8 @@ bool IsSubDelim(char c) {
     }
 }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// Percent-encodes every byte that may not stand in a path, query or fragment; valid escapes stay.
-std::string Escape(std::string_view s) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        const bool validEscape = c == '%' && i + 2 < s.size() && IsHex(s[i + 1]) && IsHex(s[i + 2]);
-        if (IsUnreserved(c) || IsSubDelim(c) || c == ':' || c == '@' || c == '/' || c == '?' || validEscape) {
-            out += c;
-        } else {
-            const auto b = static_cast<unsigned char>(c);
-            out += '%';
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
-    }
-    return out;
-}
+// Every byte that may not stand in a path, query or fragment; valid escapes stay.
+std::string Escape(std::string_view s) { return PercentEncode(s, "!$&'()*+,;=:@/?", true); }
 
 std::string RemoveDotSegments(std::string_view path) {
     std::string out;
@@ -129,7 +108,7 @@ bool Uri::Parse(std::string_view text, UriKind kind, std::string& error) {
         for (char c : text.substr(0, colon))
             valid = valid && (IsAlpha(c) || IsDigit(c) || c == '+' || c == '-' || c == '.');
         if (valid) {
-            scheme_ = Lower(text.substr(0, colon));
+            scheme_ = AsciiToLower(text.substr(0, colon));
             absolute_ = true;
             text.remove_prefix(colon + 1);
         }
@@ -151,14 +130,14 @@ bool Uri::Parse(std::string_view text, UriKind kind, std::string& error) {
         if (authority.starts_with('[')) {
             const auto close = authority.find(']');
             if (close == std::string_view::npos) return error = "Invalid URI: The hostname could not be parsed.", false;
-            host_ = Lower(authority.substr(0, close + 1));
+            host_ = AsciiToLower(authority.substr(0, close + 1));
             if (!IsIpLiteral(host_)) return error = "Invalid URI: The hostname could not be parsed.", false;
             const auto rest = authority.substr(close + 1);
             if (!rest.empty() && rest[0] != ':') return error = "Invalid URI: The hostname could not be parsed.", false;
             if (!rest.empty()) port = rest.substr(1);
         } else {
             const auto portColon = authority.rfind(':');
-            host_ = Lower(authority.substr(0, portColon));
+            host_ = AsciiToLower(authority.substr(0, portColon));
             if (portColon != std::string_view::npos) port = authority.substr(portColon + 1);
             if (!ValidRegName(host_)) return error = "Invalid URI: The hostname could not be parsed.", false;
         }

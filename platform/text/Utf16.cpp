@@ -195,6 +195,31 @@ std::string FromUtf16(std::u16string_view utf16) {
     return out;
 }
 
+bool IsValidUtf8(std::string_view utf8) {
+    const Byte* p = Begin(utf8);
+    const Byte* const end = End(utf8);
+    while ((p = SkipAscii(p, end)) < end) {
+        const Element e = Decode(p, end);
+        if (!e.valid) return false;
+        p += e.size;
+    }
+    return true;
+}
+
+std::string ToValidUtf8(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    const Byte* p = Begin(utf8);
+    const Byte* const end = End(utf8);
+    while (p < end) {
+        const Element e = Decode(p, end);
+        if (e.valid) out.append(reinterpret_cast<const char*>(p), e.size);
+        else out += kReplacementUtf8;
+        p += e.size;
+    }
+    return out;
+}
+
 std::size_t Utf16Length(std::string_view utf8) {
     const Byte* p = Begin(utf8);
     const Byte* const end = End(utf8);
@@ -303,20 +328,6 @@ std::vector<std::uint8_t> Utf16LowBytes(std::string_view utf8) {
     out.reserve(utf8.size());
     ForEachUnit(utf8, [&](char16_t unit) { out.push_back(static_cast<std::uint8_t>(unit & 0xFF)); });
     return out;
-}
-
-std::string AsciiToLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = AsciiToLower(c);
-    return out;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiToLower(a[i]) != AsciiToLower(b[i])) return false;
-    }
-    return true;
 }
 
 } // namespace platform

@@ -10,6 +10,8 @@
 // Functions returning UTF-8 return well-formed UTF-8: invalid input bytes come out as U+FFFD.
 
 #include <cstddef>
+
+#include "text/Ascii.h"  // the ASCII case helpers, once
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +21,11 @@ namespace platform {
 
 std::u16string ToUtf16(std::string_view utf8);
 std::string FromUtf16(std::u16string_view utf16);
+
+// Whether the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view utf8);
+// The text with each malformed sequence replaced by U+FFFD, by the decoding rule above.
+std::string ToValidUtf8(std::string_view utf8);
 
 // Number of UTF-16 units of the decoded text.
 std::size_t Utf16Length(std::string_view utf8);
@@ -47,9 +54,5 @@ std::string QuotedInput(std::string_view text, std::size_t maxUnits = kQuotedInp
 // The low byte of every UTF-16 unit, in order.
 std::vector<std::uint8_t> Utf16LowBytes(std::string_view utf8);
 
-// Ordinal case folding over the ASCII letters A-Z only; every other byte is left as it is.
-constexpr char AsciiToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-std::string AsciiToLower(std::string_view text);
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 
 } // namespace platform

@@ -43,14 +43,14 @@ DnsPicker& dnsPickerRand() {
 }
 
 std::shared_ptr<platform::HttpMessageHandler> MakeHandler(const std::shared_ptr<const platform::WebProxy>& proxy,
-                                                          bool useCustomDNS, Policy certPolicy) {
+                                                          platform::ConnectCallback connect, Policy certPolicy) {
     const bool strict = certPolicy == Policy::ValidateTandelleHosts;
     if (SafeDNSResolver::IsOSSupported()) {
         auto sockets = std::make_shared<platform::SocketsHttpHandler>();
         sockets->SetAutomaticDecompression(kDecompression);
         if (proxy) sockets->SetProxy(proxy);
         if (strict) sockets->SetRemoteCertificateValidationCallback(RPCClient::GetStrictTandelleCertificateValidationCallback());
-        if (useCustomDNS) sockets->SetConnectCallback(HttpRPCTransport::SocketConnectCallback);
+        if (connect) sockets->SetConnectCallback(std::move(connect));
         return sockets;
     }
     engine::Debug::Log("Turning off custom resolver due to compatibility issues");
@@ -75,7 +75,9 @@ HttpRPCTransport::HttpRPCTransport(std::string url, std::shared_ptr<const platfo
                                    RPCClient::CertificateValidationPolicy certPolicy)
     : serverURL(std::move(url)) {
     if (!proxy) proxy = RPCClient::GlobalProxy();
-    internalClient_ = std::make_shared<platform::HttpClient>(MakeHandler(proxy, useCustomDNS, certPolicy));
+    platform::ConnectCallback connect;
+    if (useCustomDNS) connect = SocketConnectCallback;
+    internalClient_ = std::make_shared<platform::HttpClient>(MakeHandler(proxy, std::move(connect), certPolicy));
     internalClient_->SetBaseAddress(platform::Uri(serverURL));
 }
 
@@ -148,7 +150,7 @@ void HttpRPCTransport::AddHeader(std::string_view key, std::string_view value) {
 
 std::map<std::string, std::string> HttpRPCTransport::CustomHeaders() const {
     std::map<std::string, std::string> headers;
-    for (const auto& entry : internalClient_->DefaultRequestHeaders()) {
+    for (const auto& entry : *internalClient_->DefaultRequestHeaders().Snapshot()) {
         std::string joined;
         for (const auto& value : entry.Values) joined += (joined.empty() ? "" : "\n") + value;
         headers[entry.Name] = std::move(joined);

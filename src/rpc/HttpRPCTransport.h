@@ -49,11 +49,11 @@ public:
     std::string OverrideHost;
     std::shared_ptr<ClientCertificateCollection> ClientCertificates;
 
-    // The connect step: the host resolved through the public DNS, one address picked at random; an
-    // empty text leaves the name to the system resolver. Exposed for tests.
+private:
+    // The connect step of each new connection: the host resolved through the public DNS, one address
+    // picked at random; an empty text leaves the name to the system resolver.
     static platform::Task<std::string> SocketConnectCallback(platform::ConnectContext context, std::stop_token token);
 
-private:
     platform::Task<std::string> Call(std::string path, std::string_view contentType, std::string payload, int timeout);
     // None when the send failed below HTTP after `token` was cancelled.
     platform::Task<std::optional<std::string>> realCall(std::string path, std::string_view contentType,

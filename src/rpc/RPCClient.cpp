@@ -10,6 +10,7 @@
 #include "engine/Debug.h"
 #include "net/Uri.h"
 #include "net/WebRequest.h"
+#include "text/Ascii.h"
 #include "rpc/HttpRPCTransport.h"
 #include "rpc/RPCHttpRequestException.h"
 #include "rpc/RPCSettings.h"
@@ -63,24 +64,6 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
         if (at == std::string_view::npos) return pieces;
         text.remove_prefix(at + 1);
     }
-}
-
-// The game key as a query value.
-std::string EscapeDataString(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
-            b == '_' || b == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -223,7 +206,7 @@ TransportTask RPCClient::Builder::MakeTransport(std::shared_ptr<const Settings> 
 }
 
 Task<std::optional<std::string>> RPCClient::Builder::ResolveServerAddress(std::shared_ptr<const Settings> settings) {
-    const std::string url = settings->resolveURL.value_or(DefaultResolveURL()) + "/addr?game=" + EscapeDataString(settings->game);
+    const std::string url = settings->resolveURL.value_or(DefaultResolveURL()) + "/addr?game=" + platform::PercentEncode(settings->game);
     std::shared_ptr<platform::WebRequest> request = platform::WebRequest::Get(url);
     request->SetTimeout(RPCSettings::Current().addressLookupTimeoutSeconds);
     const auto type = settings->transportType;

@@ -69,8 +69,6 @@ public:
     static const platform::RemoteCertificateValidationCallback& GetStrictTandelleCertificateValidationCallback();
     // Makes that check the process-wide check of the platform's web requests.
     static void InstallGlobalStrictTandelleCertificateValidation();
-    // Tests: the pin lists and the maker's hosts are read again from RPCSettings.
-    static void ReloadPinsForTests();
 
     // The proxy of every transport built without one of its own; none by default.
     static std::shared_ptr<const platform::WebProxy> GlobalProxy();

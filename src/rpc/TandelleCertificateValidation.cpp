@@ -10,6 +10,8 @@
 #include "engine/Debug.h"
 #include "rpc/RPCClient.h"
 #include "rpc/RPCSettings.h"
+#include "rpc/TestHooks.h"
+#include "text/Ascii.h"
 
 namespace Tandelle::RPC {
 
@@ -27,11 +29,6 @@ struct Pins {
     std::string testServiceHost;
 };
 
-std::string Lower(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::shared_ptr<const Pins> MakePins() {
     const auto settings = RPCSettings::Current();
     auto pins = std::make_shared<Pins>();
@@ -40,8 +37,8 @@ std::shared_ptr<const Pins> MakePins() {
                                                settings.trustedIntermediateCertHashes.end()};
     pins->ExpiredTrustedRootCertX3Hashes = {settings.expiredTrustedRootCertHashes.begin(),
                                             settings.expiredTrustedRootCertHashes.end()};
-    pins->serviceDomain = Lower(settings.serviceDomain);
-    pins->testServiceHost = Lower(settings.testServiceHost);
+    pins->serviceDomain = platform::AsciiToLower(settings.serviceDomain);
+    pins->testServiceHost = platform::AsciiToLower(settings.testServiceHost);
     return pins;
 }
 
@@ -64,7 +61,7 @@ bool IsUnder(const std::string& host, const std::string& name) {
 }
 
 bool IsTandelleHost(const std::string& host, const Pins& pins) {
-    const auto lower = Lower(host);
+    const auto lower = platform::AsciiToLower(host);
     return IsUnder(lower, pins.serviceDomain) || IsUnder(lower, pins.testServiceHost);
 }
 
@@ -128,6 +125,6 @@ void RPCClient::InstallGlobalStrictTandelleCertificateValidation() {
     platform::ServerCertificateValidation::SetWebRequestCallback(GetStrictTandelleCertificateValidationCallback());
 }
 
-void RPCClient::ReloadPinsForTests() { PinSlot().store(MakePins()); }
+void TestHooks::ReloadPins() { PinSlot().store(MakePins()); }
 
 }  // namespace Tandelle::RPC

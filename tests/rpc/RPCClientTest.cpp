@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/pkcs12.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -88,6 +92,37 @@ E Failure(F&& f) {
     ADD_FAILURE() << "no failure of the expected type";
     throw std::logic_error("no failure");
 }
+
+// A listener that never accepts, its queue filled: further connects to it stay pending.
+class Unanswered {
+public:
+    Unanswered() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(listener_, 0);
+        socklen_t length = sizeof addr;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
+        port_ = ntohs(addr.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            fillers_.push_back(fd);
+        }
+    }
+    ~Unanswered() {
+        for (const int fd : fillers_) close(fd);
+        close(listener_);
+    }
+    int Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
+};
 
 class RPCClientTest : public TransportTest {
 protected:
@@ -290,6 +325,7 @@ TEST_F(RPCClientTest, SafeDnsSpreadsNewConnectionsOverItsAddresses) {
         for (int i = 0; i < 3; ++i) {
             auto server = std::make_unique<TestServer<>>();
             (*server)->set_tcp_nodelay(true);
+            (*server)->set_keep_alive_max_count(1);  // every call a new connection
             (*server)->Post("/ping", [&hits, i](const httplib::Request&, httplib::Response& res) {
                 ++hits[i];
                 res.set_content("{}", "application/json");
@@ -307,6 +343,7 @@ TEST_F(RPCClientTest, SafeDnsSpreadsNewConnectionsOverItsAddresses) {
     auto client = RPCClient::Builder().WithServerOverride("spread.tandelle.test").WithSafeDNSResolver(true).Build();
     for (int i = 0; i < 40; ++i) Await(Post(*client, "ping"));
     for (int i = 0; i < 3; ++i) EXPECT_GT(hits[i].load(), 0) << i;
+    EXPECT_EQ(dns->CountOf("getIPsV4ByHost"), 40);
     EXPECT_EQ(dns->CallsTo("getIPsV4ByHost").front(), JavaArgs{JavaValue("spread.tandelle.test")});
 
     // No answer: the system resolver (here the routing table) takes over.
@@ -334,6 +371,44 @@ TEST_F(RPCClientTest, ConnectThatOutlastsTheCallEndsWithRpcTimeout) {
     const auto e = Failure<RPCTimeoutException>([&] { Await(call); });
     EXPECT_STREQ(e.what(), "RPC timeout");
     release.set_value();
+}
+
+TEST_F(RPCClientTest, SafeDnsIsAskedOncePerConnectionAndAgainAfterAFailedConnect) {
+    TestServer<> server;
+    server->set_keep_alive_max_count(100);
+    server->set_tcp_nodelay(true);
+    server->Post("/ping", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    const int port = server.Start();
+    engine::LogCapture log;
+    dns->Answer("getIPsV4ByHost", JavaValue("127.0.0.9"));  // nothing listens there
+    auto client = RPCClient::Builder()
+                      .WithServerOverride("once.tandelle.test:" + std::to_string(port))
+                      .WithSafeDNSResolver(true)
+                      .Build();
+    EXPECT_THROW(Await(Post(*client, "ping")), platform::HttpRequestException);
+
+    dns->Answer("getIPsV4ByHost", JavaValue("127.0.0.1"));
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Await(Post(*client, "ping")), JsonValue::object());
+    EXPECT_EQ(dns->CountOf("getIPsV4ByHost"), 2);
+    EXPECT_EQ(log.Count(engine::LogType::Log), 6u);  // three lines a look-up
+}
+
+TEST_F(RPCClientTest, DeadlineDuringAPendingConnectEndsWithRpcTimeout) {
+    Unanswered server;
+    std::promise<void> answered;
+    dns->AnswerWith("getIPsV4ByHost", [&answered](const JavaArgs&) {
+        answered.set_value();
+        return JavaValue("127.0.0.1");
+    });
+    auto client = RPCClient::Builder()
+                      .WithServerOverride("pending.tandelle.test:" + std::to_string(server.Port()))
+                      .WithSafeDNSResolver(true)
+                      .Build();
+    auto call = Post(*client, "ping", 1000ms);
+    answered.get_future().wait();  // the address is known: the TCP connect is what waits now
+    platform::VirtualClock::Instance().Advance(999ms);
+    const auto e = Failure<RPCTimeoutException>([&] { Await(call); });
+    EXPECT_STREQ(e.what(), "RPC timeout");
 }
 
 TEST_F(RPCClientTest, AtAndroidLevel25SafeDnsIsOffAndTheMakersHostsStayChecked) {

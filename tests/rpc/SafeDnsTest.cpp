@@ -19,6 +19,7 @@
 #include "rpc/DirEZAD/DirezadHelper.h"
 #include "rpc/DirEZAD/NoMainThreadRunner.h"
 #include "rpc/RPCSettings.h"
+#include "rpc/TestHooks.h"
 #include "rpc/SafeDNSResolver.h"
 #include "rpc/StaticMethods.h"
 #include "task/MainThreadDispatcher.h"
@@ -55,7 +56,7 @@ protected:
         platform::MainThreadDispatcher::Instance().SetMainThread();
         android::JavaRegistry::Instance().Reset();
         JavaVm::Reset();
-        DirezadHelper::ResetForTests();
+        Tandelle::RPC::TestHooks::ResetDirezad();
         Tandelle::RPC::RPCSettings::Set({});
         bool hookRan = false;
         for (const auto& hook : engine::RuntimeInitializeOnLoad::Registered(engine::RuntimeInitializeLoadType::BeforeSceneLoad))
@@ -201,7 +202,7 @@ TEST_F(SafeDnsTest, FacadePassesTheWrappersArguments) {
 
     // Without the wrapper nothing is called and each operation gives its fixed value.
     android::JavaRegistry::Instance().Unregister(kWrapper);
-    DirezadHelper::ResetForTests();
+    Tandelle::RPC::TestHooks::ResetDirezad();
     AndroidDirezadHelper::SetMainThreadId(AndroidDirezadHelper::CurrentManagedThreadId());
     EXPECT_EQ(DirezadHelper::getAccessKeyId(), std::nullopt);
     EXPECT_EQ(DirezadHelper::getRequestReportInfo(), "");
@@ -218,7 +219,7 @@ TEST_F(SafeDnsTest, OsSupportFollowsTheSdkLevel) {
     version->SetStaticField("SDK_INT", 26);
     EXPECT_FALSE(SafeDNSResolver::IsOSSupported()) << "checked once per process";
 
-    DirezadHelper::ResetForTests();
+    Tandelle::RPC::TestHooks::ResetDirezad();
     std::vector<std::thread> threads;
     std::vector<int> answers(4, -1);
     for (int i = 0; i < 4; ++i) threads.emplace_back([&, i] { answers[i] = SafeDNSResolver::IsOSSupported(); });
@@ -226,7 +227,7 @@ TEST_F(SafeDnsTest, OsSupportFollowsTheSdkLevel) {
     EXPECT_THAT(answers, ElementsAre(1, 1, 1, 1));
 
     android::JavaRegistry::Instance().Unregister("android.os.Build$VERSION");
-    DirezadHelper::ResetForTests();
+    Tandelle::RPC::TestHooks::ResetDirezad();
     EXPECT_FALSE(SafeDNSResolver::IsOSSupported());
 }
 

@@ -24,6 +24,7 @@
 #include "rpc/DirEZAD/NoMainThreadRunner.h"
 #include "rpc/RPCClient.h"
 #include "rpc/RPCSettings.h"
+#include "rpc/TestHooks.h"
 #include "task/MainThreadDispatcher.h"
 #include "task/Task.h"
 
@@ -120,18 +121,18 @@ protected:
         platform::ServerCertificateValidation::SetDefaultCaFile("");
         platform::ServerCertificateValidation::SetWebRequestCallback(nullptr);
         Configure({});
-        DirezadHelper::ResetForTests();
+        Tandelle::RPC::TestHooks::ResetDirezad();
     }
 
     static void SetAndroidLevel(int level) {
         auto& registry = android::JavaRegistry::Instance();
         registry.Unregister("android.os.Build$VERSION");
         registry.Define("android.os.Build$VERSION")->AddStaticField("SDK_INT", level);
-        DirezadHelper::ResetForTests();
+        Tandelle::RPC::TestHooks::ResetDirezad();
     }
     static void Configure(const Tandelle::RPC::RPCSettings& settings) {
         Tandelle::RPC::RPCSettings::Set(settings);
-        Tandelle::RPC::RPCClient::ReloadPinsForTests();
+        Tandelle::RPC::TestHooks::ReloadPins();
     }
     static void Route(const std::string& host, int port) {
         platform::HostRouting::Add(host, "127.0.0.1:" + std::to_string(port));

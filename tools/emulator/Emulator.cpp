@@ -1,5 +1,6 @@
 #include "emulator/Emulator.h"
 
+#include "emulator/Front.h"
 #include "emulator/Gzip.h"
 #include "emulator/OnlineServices.h"
 #include "emulator/Service.h"
@@ -8,7 +9,6 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -56,8 +56,8 @@ std::string BearerToken(const httplib::Request& req) {
     return Trim(std::string_view(value).substr(7));
 }
 
-RecordedRequest Record(const httplib::Request& req) {
-    RecordedRequest r{req.method, req.path, {}, req.body};
+RecordedRequest Record(const httplib::Request& req, const std::string& body) {
+    RecordedRequest r{req.method, req.path, {}, body};
     r.headers.reserve(req.headers.size());
     for (const auto& [name, value] : req.headers) {
         // cpp-httplib adds the socket's addresses as pseudo headers; they never crossed the wire.
@@ -65,30 +65,6 @@ RecordedRequest Record(const httplib::Request& req) {
         r.headers.emplace_back(name, value);
     }
     return r;
-}
-
-// Closes the connection a request came on, so that the client sees it drop without any reply. The
-// handler has no handle of its socket; it is the one whose two ends match the request's.
-void DropConnection(const httplib::Request& req) {
-    DIR* dir = opendir("/proc/self/fd");
-    if (dir == nullptr) return;
-    while (dirent* entry = readdir(dir)) {
-        char* end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0') continue;
-        sockaddr_in local{}, peer{};
-        socklen_t localLen = sizeof local, peerLen = sizeof peer;
-        if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &localLen) != 0 ||
-            local.sin_family != AF_INET || ntohs(local.sin_port) != req.local_port) {
-            continue;
-        }
-        if (getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peerLen) == 0 &&
-            peer.sin_family == AF_INET && ntohs(peer.sin_port) == req.remote_port) {
-            shutdown(static_cast<int>(fd), SHUT_RDWR);
-            break;
-        }
-    }
-    closedir(dir);
 }
 
 // Writes the body through a sized content provider: cpp-httplib then never compresses it on its own,
@@ -102,15 +78,6 @@ void SetBody(httplib::Response& res, std::string body, const std::string& conten
                              });
 }
 
-// cpp-httplib listens with a backlog of 5, so a burst of parallel connects overflows the accept queue
-// and some connections are reset. Listening again on the bound socket widens the queue.
-struct ListenerAccess : httplib::Server {
-    static void WidenBacklog(httplib::Server& server) {
-        const auto socket = (server.*(&ListenerAccess::svr_sock_)).load();
-        ::listen(socket, SOMAXCONN);
-    }
-};
-
 }  // namespace
 
 struct Emulator::Impl {
@@ -121,6 +88,8 @@ struct Emulator::Impl {
     RequestLog requests;
     std::unordered_map<std::string, Route> routes;
     std::unique_ptr<httplib::Server> server;
+    Front front;  // the listening socket clients reach; the server sits behind it
+    int serverListener = -1;
     std::thread thread;
     int port = 0;
     bool started = false;
@@ -144,7 +113,7 @@ struct Emulator::Impl {
         waitCv.wait_for(lock, delay, [this] { return stopping; });
     }
 
-    Reply Serve(const httplib::Request& req) {
+    Reply Serve(const httplib::Request& req, const std::string& requestBody) {
         auto it = routes.find(req.path);
         if (it == routes.end()) return Reply::Error(404, 2, "no such operation");
         const Route& route = it->second;
@@ -160,11 +129,11 @@ struct Emulator::Impl {
         static const Json emptyObject = Json::object();
         Json body;
         if (!route.bodyless) {
-            if (req.body.empty()) return Reply::Error(400, 1, "a request body is required");
+            if (requestBody.empty()) return Reply::Error(400, 1, "a request body is required");
             if (!IsJsonContentType(req.get_header_value("Content-Type"))) {
                 return Reply::Error(415, 1, "the request body must be application/json");
             }
-            body = Json::parse(req.body, nullptr, false);
+            body = Json::parse(requestBody, nullptr, false);
             if (body.is_discarded()) return Reply::Error(400, 1, "the request body is not valid JSON");
             if (!body.is_object()) return Reply::Error(400, 1, "the request body must be a JSON object");
         }
@@ -194,14 +163,36 @@ struct Emulator::Impl {
         SetBody(res, std::move(body), contentType);
     }
 
-    void Handle(const httplib::Request& req, httplib::Response& res) {
+    // Reads the body through cpp-httplib's decoding, up to the limit.
+    void Read(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        std::string body;
+        bool tooLarge = false;
+        const bool read = reader([&](const char* data, size_t length) {
+            if (length > options.maxRequestBody - body.size()) {
+                tooLarge = true;
+                return false;
+            }
+            body.append(data, length);
+            return true;
+        });
+        if (read) return Handle(req, res, body);
         t_recorded = true;
-        if (options.recordRequests) requests.Add(Record(req));
+        if (options.recordRequests) requests.Add(Record(req, std::string()));
+        // The rest of the body is not read: the connection cannot serve another request.
+        res.set_header("Connection", "close");
+        const int status = tooLarge || res.status == 413 ? 413 : res.status >= 400 ? res.status : 400;
+        const char* message = status == 413 ? "the request body is too large" : "the request could not be read";
+        Write(res, status, Reply::Error(status, 1, message).body.dump(), kJsonType, nullptr);
+    }
+
+    void Handle(const httplib::Request& req, httplib::Response& res, const std::string& requestBody) {
+        t_recorded = true;
+        if (options.recordRequests) requests.Add(Record(req, requestBody));
         const std::optional<Fault> fault = faults.Take(req.path);
         if (fault) {
             if (fault->delay.count() > 0) Wait(fault->delay);
             if (fault->dropConnection) {
-                DropConnection(req);
+                front.Drop(req.remote_port);
                 res.status = 500;
                 return;
             }
@@ -210,7 +201,7 @@ struct Emulator::Impl {
                 return;
             }
         }
-        Reply reply = Serve(req);
+        Reply reply = Serve(req, requestBody);
         std::string body = reply.body.is_discarded() ? std::string() : reply.body.dump();
         Write(res, reply.status, std::move(body), kJsonType, fault ? &*fault : nullptr);
     }
@@ -220,7 +211,7 @@ struct Emulator::Impl {
     httplib::Server::HandlerResponse OnError(const httplib::Request& req, httplib::Response& res) {
         if (t_recorded) return httplib::Server::HandlerResponse::Unhandled;
         t_recorded = true;
-        if (options.recordRequests) requests.Add(Record(req));
+        if (options.recordRequests) requests.Add(Record(req, req.body));
         res.set_content(Reply::Error(res.status, 1, "the request could not be read").body.dump(), kJsonType);
         return httplib::Server::HandlerResponse::Handled;
     }
@@ -271,25 +262,33 @@ int Emulator::Start() {
         res.set_content(Reply::Error(500, 100, "internal error").body.dump(), kJsonType);
     });
     const httplib::Server::Handler handler = [&m](const httplib::Request& req, httplib::Response& res) {
-        m.Handle(req, res);
+        m.Handle(req, res, req.body);
     };
+    const httplib::Server::HandlerWithContentReader reading =
+        [&m](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+            m.Read(req, res, reader);
+        };
     // One dispatcher for every path: routes are looked up by exact path, and faults apply to any path.
-    m.server->Post(".*", handler);
+    m.server->Post(".*", reading);
     m.server->Get(".*", handler);
-    m.server->Put(".*", handler);
-    m.server->Patch(".*", handler);
-    m.server->Delete(".*", handler);
+    m.server->Put(".*", reading);
+    m.server->Patch(".*", reading);
+    m.server->Delete(".*", reading);
+    m.server->set_payload_max_length(m.options.maxRequestBody);
+    // The server's own listener, reached only through the front: its backlog is widened once bound.
+    m.server->set_socket_options([&m](socket_t sock) {
+        httplib::default_socket_options(sock);
+        m.serverListener = sock;
+    });
 
-    if (m.options.port == 0) {
-        m.port = m.server->bind_to_any_port(kLoopback);
-    } else {
-        m.port = m.server->bind_to_port(kLoopback, m.options.port) ? m.options.port : -1;
-    }
-    if (m.port <= 0) {
+    m.port = m.front.Bind(m.options.port);
+    const int serverPort = m.port > 0 ? m.server->bind_to_any_port(kLoopback) : -1;
+    if (m.port <= 0 || serverPort <= 0) {
         m.server.reset();
         throw std::runtime_error("the emulator cannot listen on 127.0.0.1:" + std::to_string(m.options.port));
     }
-    ListenerAccess::WidenBacklog(*m.server);
+    ::listen(m.serverListener, SOMAXCONN);
+    m.front.Start(serverPort);
     m.started = true;
     m.thread = std::thread([&m] {
         m.server->listen_after_bind();
@@ -308,6 +307,7 @@ void Emulator::Stop() {
         m.stopping = true;
     }
     m.waitCv.notify_all();
+    m.front.Stop();
     m.server->stop();
     m.thread.join();
 }

@@ -24,6 +24,7 @@ struct EmulatorOptions {
     int64_t codeLifetime = 600;               // seconds
     int passwordIterations = 10000;
     bool recordRequests = true;
+    size_t maxRequestBody = 8 << 20;  // bytes, once decoded; a larger request gets 413
     Clock clock;                     // Unix seconds for sessions, codes and bans; empty: the system clock
 };
 

@@ -10,6 +10,7 @@
 #include "android/JavaVm.h"
 #include "engine/Debug.h"
 #include "engine/RuntimeInitialize.h"
+#include "rpc/TestHooks.h"
 
 using android::JavaArgs;
 using android::JavaValue;
@@ -151,12 +152,12 @@ void AndroidDirezadHelper::SetMainThreadId(int threadId) { mainThreadId.store(th
 
 void AndroidDirezadHelper::InitMainThread() { SetMainThreadId(CurrentManagedThreadId()); }
 
-void AndroidDirezadHelper::ResetForTests() {
+void Tandelle::RPC::TestHooks::ResetAndroidDirezad() {
     {
         std::lock_guard lock(lockObject);
         wrapper.Dispose();
     }
-    mainThreadId.store(-1);
+    AndroidDirezadHelper::SetMainThreadId(-1);
 }
 
 void AndroidDirezadHelper::setAccessKeyId(const std::string& accessKeyId) {

@@ -117,9 +117,6 @@ public:
         bool attached_;
     };
 
-    // Tests: forgets the cached wrapper class and the recorded main thread.
-    static void ResetForTests();
-
 private:
     // Start-up hook on the main thread, before the first scene loads.
     static void InitMainThread();

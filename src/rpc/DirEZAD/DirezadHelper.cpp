@@ -6,6 +6,7 @@
 #include "android/JavaObject.h"
 #include "engine/Debug.h"
 #include "rpc/DirEZAD/NoMainThreadRunner.h"
+#include "rpc/TestHooks.h"
 
 using engine::Debug;
 
@@ -45,12 +46,12 @@ bool DirezadHelper::GetOsVersionIsSupported() {
     }
 }
 
-void DirezadHelper::ResetForTests() {
+void Tandelle::RPC::TestHooks::ResetDirezad() {
     {
         std::lock_guard lock(osCheckMutex);
         isOsVersionSupported.reset();
     }
-    AndroidDirezadHelper::ResetForTests();
+    ResetAndroidDirezad();
 }
 
 void DirezadHelper::SetMainThreadId(int threadId) { AndroidDirezadHelper::SetMainThreadId(threadId); }

@@ -74,9 +74,6 @@ public:
     static platform::Task<std::optional<std::vector<DomainInfo>>> getIPsV4DInfoByUrl(const std::string& url);
     static platform::Task<std::optional<std::vector<DomainInfo>>> getIPsV6DInfoByUrl(const std::string& url);
 
-    // Tests: the OS check is made again, the wrapper class looked up again, the main thread forgotten.
-    static void ResetForTests();
-
 private:
     static bool GetOsVersionIsSupported();
 };

@@ -136,6 +136,28 @@ TEST(Gzip, DamagedOrCutStreamsThrow) {
     EXPECT_THROW(Gzip::Decompress(packed), GzipError);
 }
 
+TEST(Gzip, OutputIsBounded) {
+    const Bytes bomb = Gzip::Compress(Bytes(4 << 20, 0));
+    EXPECT_LT(bomb.size(), 16u << 10);
+    EXPECT_EQ(Gzip::Decompress(bomb, 4 << 20).size(), 4u << 20);
+    EXPECT_THROW(Gzip::Decompress(bomb, (4 << 20) - 1), GzipError);
+    EXPECT_EQ(Gzip::Decompress(bomb).size(), 4u << 20);  // within the default bound
+}
+
+TEST(Gzip, InflaterTakesPiecesAndTellsAProperEnd) {
+    const std::string text = std::string(100000, 'a') + "end";
+    const Bytes packed = Gzip::Compress(AsByteSpan(text));
+    Inflater inflater(Inflater::Format::Gzip);
+    std::string out;
+    for (size_t at = 0; at < packed.size(); at += 7) {
+        EXPECT_FALSE(inflater.Finished());
+        inflater.Feed(ByteSpan(packed).subspan(at, std::min<size_t>(7, packed.size() - at)),
+                      [&](ByteSpan piece) { out.append(piece.begin(), piece.end()); });
+    }
+    EXPECT_TRUE(inflater.Finished());
+    EXPECT_EQ(out, text);
+}
+
 TEST(Guid, ParsesCommonFormsAndWritesLowerCaseHyphenated) {
     const std::string canonical = "0f8fad5b-d9cb-469f-a165-70867728950e";
     for (const char* form : {"0f8fad5b-d9cb-469f-a165-70867728950e", "0F8FAD5B-D9CB-469F-A165-70867728950E",

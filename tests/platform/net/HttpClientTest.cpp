@@ -6,10 +6,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "TestServer.h"
 #include "net/HostRouting.h"
@@ -25,9 +27,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Gzip(const std::string& text) {
+// gzip by default; 15 gives a zlib stream, -15 a bare deflate stream.
+std::string Gzip(const std::string& text, int windowBits = 31) {
     z_stream zs{};
-    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
     std::string out(compressBound(static_cast<uLong>(text.size())) + 32, '\0');
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
     zs.avail_in = static_cast<uInt>(text.size());
@@ -82,11 +85,38 @@ struct Gate {
 
 const std::string kText = std::string(2000, 'z') + " the end";
 
+// Replies whose body is encoded as named, and how they should read.
+struct Encoded {
+    const char* name;
+    const char* encoding;
+    std::string body;
+    bool readable;
+};
+
+const std::vector<Encoded>& EncodedReplies() {
+    static const std::vector<Encoded> replies = [] {
+        const std::string gz = Gzip(kText);
+        return std::vector<Encoded>{
+            {"gzip", "gzip", gz, true},
+            {"zlib", "deflate", Gzip(kText, 15), true},
+            {"bare-deflate", "deflate", Gzip(kText, -15), true},
+            {"twice", "gzip, gzip", Gzip(gz), true},
+            {"cut-after-header", "gzip", gz.substr(0, 10), false},
+            {"cut-in-the-middle", "gzip", gz.substr(0, gz.size() / 2), false},
+            {"no-trailer", "gzip", gz.substr(0, gz.size() - 8), false},
+            {"not-gzip", "gzip", "plain text, not gzip", false},
+            {"bomb", "gzip", Gzip(std::string(3 << 20, '\0')), true},
+        };
+    }();
+    return replies;
+}
+
 class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto& s = *server;
         s.set_keep_alive_max_count(1000);
+        s.set_tcp_nodelay(true);
         auto echo = [](const httplib::Request& req, httplib::Response& res) {
             std::string out = req.method + " " + req.path + "\n";
             for (const auto& [name, value] : req.headers) out += name + ": " + value + "\n";
@@ -100,6 +130,21 @@ protected:
         s.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
             res.set_header("Content-Encoding", "gzip");
             res.set_content(Gzip(kText), "application/octet-stream");
+        });
+        for (const auto& e : EncodedReplies())
+            s.Get("/encoded/" + std::string(e.name), [&e](const httplib::Request&, httplib::Response& res) {
+                res.set_header("Content-Encoding", e.encoding);
+                res.set_content(e.body, "application/octet-stream");
+            });
+        s.Get(R"(/size/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::string(std::stoul(req.matches[1]), 'x'), "application/octet-stream");
+        });
+        s.Get("/close", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Connection", "close");
+            res.set_content("closing", "text/plain");
+        });
+        s.Get("/away", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("http://other.example.test:" + std::to_string(port) + "/echo", 302);
         });
         s.Get("/hold", [this](const httplib::Request&, httplib::Response& res) {
             gate.Wait();
@@ -231,6 +276,84 @@ TEST_F(HttpClientTest, DecodedBodiesLoseTheirEncodingHeaders) {
     }
 }
 
+TEST_F(HttpClientTest, EncodingsThatDoNotEndProperlyFailInsteadOfGivingAShortBody) {
+    auto handler = std::make_shared<SocketsHttpHandler>();
+    handler->SetAutomaticDecompression(DecompressionMethods::All);
+    HttpClient client(handler);
+    for (const auto& e : EncodedReplies()) {
+        if (std::string_view(e.name) == "bomb") continue;
+        for (const auto option : {HttpCompletionOption::ResponseContentRead, HttpCompletionOption::ResponseHeadersRead}) {
+            SCOPED_TRACE(std::string(e.name) + (option == HttpCompletionOption::ResponseHeadersRead ? " at headers" : ""));
+            auto read = [&] {
+                auto reply = Send(client, Request("GET", base + "/encoded/" + e.name), option);
+                return reply->Content()->ReadAsStringAsync().Get();
+            };
+            if (e.readable) {
+                EXPECT_EQ(read(), kText);
+                continue;
+            }
+            try {
+                read();
+                ADD_FAILURE() << "read";
+            } catch (const HttpRequestException& error) {
+                EXPECT_EQ(error.Error(), HttpRequestError::InvalidResponse) << error.what();
+            }
+        }
+    }
+}
+
+TEST_F(HttpClientTest, BodiesPastTheLimitFailDecodedOrNot) {
+    auto decoding = std::make_shared<SocketsHttpHandler>();
+    decoding->SetAutomaticDecompression(DecompressionMethods::GZip);
+    HttpClient client(decoding);
+    EXPECT_EQ(client.MaxResponseContentBufferSize(), size_t{64} << 20);
+    EXPECT_EQ(Body(Send(client, Request("GET", base + "/encoded/bomb"))).size(), size_t{3} << 20);
+
+    client.SetMaxResponseContentBufferSize(1 << 20);
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"/size/1048576", true}, {"/size/1048577", false}, {"/encoded/bomb", false}};
+    for (const auto& [path, fits] : cases)
+        for (const auto option : {HttpCompletionOption::ResponseContentRead, HttpCompletionOption::ResponseHeadersRead}) {
+            SCOPED_TRACE(path);
+            try {
+                const auto body = Send(client, Request("GET", base + path), option)->Content()->ReadAsStringAsync().Get();
+                EXPECT_TRUE(fits);
+                EXPECT_EQ(body.size(), size_t{1} << 20);
+            } catch (const HttpRequestException& error) {
+                EXPECT_FALSE(fits);
+                EXPECT_EQ(error.Error(), HttpRequestError::InvalidResponse) << error.what();
+            }
+        }
+    EXPECT_THROW(client.SetMaxResponseContentBufferSize(0), std::out_of_range);
+}
+
+TEST_F(HttpClientTest, DefaultHeadersChangeSafelyWhileSendsRun) {
+    HttpClient client;
+    auto& defaults = client.DefaultRequestHeaders();
+    defaults.Add("Authorization", "Bearer t0");
+    std::atomic<bool> stop{false};
+    std::thread editor([&] {
+        for (int i = 1; !stop.load(); ++i) {
+            defaults.Replace("Authorization", "Bearer t" + std::to_string(i));
+            defaults.Replace("Accept-Language", i % 2 ? std::vector<std::string>{"en"} : std::vector<std::string>{"fr-FR", "fr"});
+            if (i % 3 == 0) defaults.Remove("Accept-Language");
+        }
+    });
+    // Rounds of a few at once: the server has a thread per kept-alive connection.
+    for (int round = 0; round < 12; ++round) {
+        std::vector<Task<std::shared_ptr<HttpResponseMessage>>> sends;
+        for (int i = 0; i < 6; ++i) sends.push_back(client.SendAsync(Request("GET", base + "/echo")));
+        for (auto& send : sends) {
+            const std::string echoed = Body(send.Get());
+            const auto at = echoed.find("Authorization: Bearer t");
+            ASSERT_NE(at, std::string::npos) << echoed;
+            EXPECT_EQ(echoed.find("Authorization:", at + 1), std::string::npos) << echoed;
+        }
+    }
+    stop = true;
+    editor.join();
+}
+
 TEST_F(HttpClientTest, TimesOutOnTheProcessClock) {
     HttpClient client;
     client.SetTimeout(5s);
@@ -301,9 +424,10 @@ TEST_F(HttpClientTest, CompletesOnThePoolAndReusesOneConnection) {
     for (auto& t : together) EXPECT_TRUE(t.Get());
     EXPECT_TRUE(
         client.SendAsync(Request("GET", base + "/echo"), HttpCompletionOption::ResponseHeadersRead).Then(offEngine).Get());
-    // The library's own plumbing may run where the engine completes; what follows it still does not.
-    auto plumbing = client.SendAsync(Request("GET", base + "/echo")).ThenInline([](auto done) { return done.Result(); });
-    EXPECT_TRUE(plumbing.Then(offEngine).Get());
+    // Nor does the library's own plumbing (a JSON reply read inline, say), alone or at the headers.
+    EXPECT_TRUE(client.SendAsync(Request("GET", base + "/echo")).ThenInline(offEngine).Get());
+    EXPECT_TRUE(
+        client.SendAsync(Request("GET", base + "/echo"), HttpCompletionOption::ResponseHeadersRead).ThenInline(offEngine).Get());
 }
 
 TEST_F(HttpClientTest, ConnectStepPinsTheAddressAndKeepsTheHost) {
@@ -318,6 +442,37 @@ TEST_F(HttpClientTest, ConnectStepPinsTheAddressAndKeepsTheHost) {
     const std::string echoed = Body(Send(client, Request("GET", "http://" + host + "/echo")));
     EXPECT_NE(echoed.find("Host: " + host + "\n"), std::string::npos) << echoed;
     EXPECT_EQ(seen, std::vector<std::string>{host});
+}
+
+TEST_F(HttpClientTest, ConnectStepRunsOncePerNewConnectionAndForEveryRedirectHost) {
+    auto handler = std::make_shared<SocketsHttpHandler>();
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    handler->SetConnectCallback([&](const ConnectContext& context, std::stop_token) {
+        std::lock_guard lock(mutex);
+        seen.push_back(context.Host);
+        return Task<std::string>::FromResult(std::string("127.0.0.1"));
+    });
+    HttpClient client(handler);
+    client.DefaultRequestHeaders().Add("Authorization", "Bearer secret");
+    const std::string svc = "http://svc.example.test:" + std::to_string(port);
+    std::set<std::string> ports;
+    for (int i = 0; i < 20; ++i) ports.insert(Body(Send(client, Request("GET", svc + "/port"))));
+    EXPECT_EQ(ports.size(), 1u);
+    EXPECT_EQ(seen.size(), 1u) << "one connection, one connect step";
+
+    // The server closes: the next request needs a new connection, and so a new connect step.
+    Send(client, Request("GET", svc + "/close"));
+    Send(client, Request("GET", svc + "/close"));
+    EXPECT_EQ(seen.size(), 2u);
+    Send(client, Request("GET", svc + "/port"));
+    EXPECT_EQ(seen.size(), 3u);
+
+    // A redirect to another host connects through the step too; credentials stay with their host.
+    const std::string echoed = Body(Send(client, Request("GET", svc + "/away")));
+    EXPECT_NE(echoed.find("Host: other.example.test:" + std::to_string(port) + "\n"), std::string::npos) << echoed;
+    EXPECT_EQ(echoed.find("Authorization"), std::string::npos) << echoed;
+    EXPECT_EQ(seen.back(), "other.example.test");
 }
 
 TEST_F(HttpClientTest, ConnectStepFailuresEndTheSend) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "net/HttpContent.h"
 #include "net/HttpHeaders.h"
 #include "net/HttpResponseMessage.h"
@@ -80,6 +82,45 @@ TEST(HttpHeadersTest, ContentTypeIsReplacedNotAdded) {
     EXPECT_EQ(content.Headers().GetValues("Content-Type"), std::vector<std::string>{"application/json"});
     EXPECT_THROW(content.Headers().SetContentType("json"), std::invalid_argument);
     EXPECT_EQ(content.ReadAsStringAsync().Get(), "{}");
+}
+
+TEST(HttpHeadersTest, RefusedValuesAreNeverQuoted) {
+    const std::string token = "Bearer s3cr3t-t0ken";
+    HttpRequestHeaders headers;
+    SharedRequestHeaders shared;
+    StringContent content("{}");
+    const std::vector<std::function<void()>> refusals = {
+        [&] { headers.Add("Authorization", token + "\x01"); },
+        [&] { shared.Replace("Authorization", token + "\x7f"); },
+        [&] { content.Headers().SetContentType("s3cr3t-t0ken"); },
+    };
+    for (const auto& refuse : refusals) {
+        try {
+            refuse();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()).find("s3cr3t"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("'"), std::string::npos) << "names the header: " << e.what();
+        }
+    }
+}
+
+TEST(HttpHeadersTest, SharedHeadersReplaceInOneStepAndKeepSnapshots) {
+    SharedRequestHeaders shared;
+    shared.Add("Authorization", "Bearer a");
+    const auto before = shared.Snapshot();
+    shared.Replace("Authorization", "Bearer b");
+    shared.Replace("Accept-Language", std::vector<std::string>{"fr-FR", "fr"});
+    EXPECT_EQ(before->GetValues("Authorization"), std::vector<std::string>{"Bearer a"});
+    std::vector<std::string> values;
+    ASSERT_TRUE(shared.TryGetValues("authorization", values));
+    EXPECT_EQ(values, std::vector<std::string>{"Bearer b"});
+    EXPECT_EQ(shared.Count(), 2u);
+    // A refused value leaves the header out, not half-replaced.
+    EXPECT_THROW(shared.Replace("Authorization", "a\nb"), std::invalid_argument);
+    EXPECT_FALSE(shared.Contains("Authorization"));
+    EXPECT_THROW(shared.Add("X-Bad", "a\nb"), std::invalid_argument);
+    EXPECT_EQ(shared.Count(), 1u);
 }
 
 TEST(HttpHeadersTest, StatusNamesAndSuccessCheck) {

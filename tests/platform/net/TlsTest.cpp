@@ -144,6 +144,37 @@ TEST_F(TlsTest, ConnectStepAndHostHeaderPinTheAddressButNotTheName) {
     EXPECT_EQ(server.ServerName(), "api.example.test");
 }
 
+TEST(TlsRedirectTest, HttpsToHttpRedirectIsHandedBackUnfollowed) {
+    TestServer<> plain;
+    plain->Get("/landing", [](const httplib::Request&, httplib::Response& res) { res.set_content("plain", "text/plain"); });
+    const int plainPort = plain.Start();
+    TlsServer secure(Certs().Path("chain.pem"), Certs().Path("leaf.key"), [plainPort](httplib::SSLServer& s) {
+        s.Get("/down", [plainPort](const httplib::Request&, httplib::Response& res) {
+            res.set_header("X-Why", "moved");
+            res.set_redirect("http://127.0.0.1:" + std::to_string(plainPort) + "/landing", 302);
+        });
+        s.Get("/across", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/host", 301); });
+        s.Get("/host", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("Host"), "text/plain");
+        });
+    });
+    HostRouting::Add("api.example.test:443", "127.0.0.1:" + std::to_string(secure.Port()));
+    auto handler = std::make_shared<SocketsHttpHandler>();
+    handler->SetCaFile(Certs().Path("root.pem"));
+    HttpClient client(handler);
+
+    auto down = client.SendAsync(std::make_shared<HttpRequestMessage>("GET", "https://api.example.test/down")).Get();
+    EXPECT_EQ(down->StatusCode(), 302);
+    EXPECT_EQ(down->Headers().GetValues("Location"),
+              std::vector<std::string>{"http://127.0.0.1:" + std::to_string(plainPort) + "/landing"});
+    EXPECT_EQ(down->Headers().GetValues("X-Why"), std::vector<std::string>{"moved"});
+    // Within https it is followed.
+    auto across = client.SendAsync(std::make_shared<HttpRequestMessage>("GET", "https://api.example.test/across")).Get();
+    EXPECT_EQ(across->StatusCode(), 200);
+    EXPECT_EQ(across->Content()->Buffer(), "api.example.test");
+    HostRouting::Clear();
+}
+
 TEST_F(TlsTest, PlatformVerdictRefusesNameMismatchAndUntrustedChains) {
     for (const auto& e : {Refused(Handler(), Local()), Refused(Handler("other-root.pem"), "https://api.example.test/host")}) {
         EXPECT_EQ(e.Error(), HttpRequestError::SecureConnectionError) << e.what();

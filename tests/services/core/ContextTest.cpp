@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -31,6 +33,11 @@
 #include "services/core/State/MD5.h"
 #include "services/core/State/NativeAdapter.h"
 #include "services/core/State/SdkContext.h"
+#include "services/core/Rest/RestClientJson.h"
+#include "services/core/TandelleSdkHttpClient.h"
+#include "crypto/Gzip.h"
+#include "net/HostRouting.h"
+#include "net/HttpRequestException.h"
 #include "task/MainThreadDispatcher.h"
 #include "task/VirtualClock.h"
 
@@ -164,6 +171,84 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageCase{"zh-CN", "16", {"zh-CN"}},               // a number without a member
                       LanguageCase{"en-US", "English", {"en-US", "en-US"}},
                       LanguageCase{"zh-Hant-TW", "ChineseTraditional", {"zh-Hant-TW", "zh-TW"}}));
+
+// The REST scheme over the transport's own client, as the system builds it: the handler decodes gzip,
+// the context adds its headers and the token.
+struct Counted {
+    std::int64_t count = 0;
+    static constexpr auto JsonMembers() { return std::tuple{platform::JsonMember("count", &Counted::count)}; }
+};
+
+class CountClient : public Rest::RestClient {
+public:
+    static constexpr Rest::RestOperation Count{"POST", "/Test/Count"};
+    using RestClient::RestClient;
+    platform::Task<Counted> CountAsync(const Counted& body) { return SendAsync<Counted>(Count, body, {}); }
+};
+
+class SharedClientRestTest : public ContextFixture {
+protected:
+    void SetUp() override {
+        ContextFixture::SetUp();
+        server_.set_tcp_nodelay(true);
+        server_.Post("/Test/Count", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex_);
+                seen_ = req.headers;
+            }
+            const auto packed = platform::Gzip::Compress(platform::AsByteSpan(R"({"count":)" + std::string(reply_, '1') + "}"));
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(std::string(packed.begin(), packed.end()), "application/octet-stream");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+        platform::HostRouting::Add("sdk.test", "127.0.0.1:" + std::to_string(port_));
+        http_ = sdk_.Client->AsHttpClient();
+    }
+    void TearDown() override {
+        server_.stop();
+        thread_.join();
+        platform::HostRouting::Clear();
+        ContextFixture::TearDown();
+    }
+    std::string Seen(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        const auto it = seen_.find(name);
+        return it == seen_.end() ? "<none>" : it->second;
+    }
+
+    TandelleSdkHttpClient sdk_{"http://sdk.test/", false, Tandelle::RPC::RPCClient::CertificateValidationPolicy::Loose};
+    std::shared_ptr<platform::HttpClient> http_;
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    httplib::Headers seen_;
+    size_t reply_ = 3;  // digits of the count
+};
+
+TEST_F(SharedClientRestTest, RepliesAreDecodedOnceAndRequestsCarryTheContext) {
+    auto context = SdkContext::From("distro-1", "English", "2.3.4", "game-9");
+    context.PrepareHttpClient(http_);
+    context.SetToken("tok-1");
+    auto client = std::make_shared<CountClient>(std::string(), http_);  // resolved against the transport's base
+    EXPECT_EQ(client->CountAsync({5}).Get().count, 111);
+    EXPECT_EQ(Seen("Authorization"), "Bearer tok-1");
+    EXPECT_EQ(Seen("x-game-id"), "game-9");
+    EXPECT_EQ(Seen("Accept-Encoding"), "gzip");
+
+    context.SetToken("tok-2");
+    EXPECT_EQ(client->CountAsync({5}).Get().count, 111);
+    EXPECT_EQ(Seen("Authorization"), "Bearer tok-2");
+
+    // The handler's bound holds for what it decodes.
+    http_->SetMaxResponseContentBufferSize(64);
+    reply_ = 100;
+    auto big = client->CountAsync({5});
+    big.Wait();
+    EXPECT_THROW(big.Get(), platform::HttpRequestException);
+}
 
 using NativeAdapterTest = ContextFixture;
 

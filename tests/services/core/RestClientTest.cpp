@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <future>
 #include <latch>
 #include <map>
 #include <mutex>
@@ -16,6 +17,7 @@
 
 #include "fixtures/services/ApiFailure.h"
 #include "crypto/Gzip.h"
+#include "json/JsonError.h"
 #include "engine/Application.h"
 #include "net/HostRouting.h"
 #include "net/HttpRequestException.h"
@@ -68,13 +70,17 @@ public:
     std::vector<std::string> urls;
     std::atomic<int> settingsBuilt{0};
     std::atomic<int> responses{0};
+    std::shared_ptr<std::atomic<int>> hooked = std::make_shared<std::atomic<int>>(0);  // outlives the client
 
 protected:
     void UpdateJsonSerializerSettings(RestSerializerSettings&) override { ++settingsBuilt; }
     void PrepareRequest(platform::HttpClient&, platform::HttpRequestMessage&, const std::string& url) override {
         urls.push_back(url);
     }
-    void ProcessResponse(platform::HttpClient&, platform::HttpResponseMessage&) override { ++responses; }
+    void ProcessResponse(platform::HttpClient&, platform::HttpResponseMessage&) override {
+        ++responses;
+        ++*hooked;
+    }
 };
 
 struct Seen {
@@ -90,6 +96,7 @@ struct Answer {
     int status = 200;
     std::string body = R"({"text":"ok","count":"7"})";
     std::vector<std::pair<std::string, std::string>> headers;
+    bool held = false;  // answered once the test releases the fixture's hold
 };
 
 // Replies are typed so that the server never compresses them on its own.
@@ -105,6 +112,7 @@ protected:
                 seen_.push_back({req.method, req.path, req.body, req.headers});
                 if (auto it = answers_.find(req.path); it != answers_.end()) answer = it->second;
             }
+            if (answer.held) hold_.wait();
             res.status = answer.status;
             for (const auto& [name, value] : answer.headers) res.headers.emplace(name, value);
             if (!answer.body.empty()) res.set_content(answer.body, ReplyType);
@@ -119,6 +127,7 @@ protected:
         http_ = std::make_shared<platform::HttpClient>();
     }
     void TearDown() override {
+        release_.set_value();
         http_.reset();  // closes the kept-alive connections, so the server stops at once
         server_.stop();
         thread_.join();
@@ -172,6 +181,8 @@ protected:
     std::mutex mutex_;
     std::vector<Seen> seen_;
     std::map<std::string, Answer> answers_;
+    std::promise<void> release_;
+    std::shared_future<void> hold_ = release_.get_future().share();
 };
 
 TEST_F(RestClientTest, JoinsBaseUrlAndPath) {
@@ -325,6 +336,65 @@ TEST_F(RestClientTest, ReadsRepliesByCaseAndGzipMarks) {
     EXPECT_EQ(Client()->TypedAsync({}).Get().count, 4);
 }
 
+TEST_F(RestClientTest, AClientReleasedWhileItsOperationRunsIsNeverTouched) {
+    Reply("/Test/Typed", Answer{200, R"({"count":"5"})", {}, true});
+    // Held by a shared_ptr: the operation keeps the client, hooks and all, until it ends.
+    auto shared = std::make_shared<TestClient>(Base(), http_);
+    const auto sharedHooks = shared->hooked;
+    auto sharedTask = shared->TypedAsync({});
+    // Owned otherwise: the operation completes without the released client's hooks.
+    auto owned = Client();
+    const auto ownedHooks = owned->hooked;
+    auto ownedTask = owned->TypedAsync({});
+    while (Requests().size() < 2) std::this_thread::yield();
+    shared.reset();
+    owned.reset();
+    release_.set_value();
+    EXPECT_EQ(sharedTask.Get().count, 5);
+    EXPECT_EQ(ownedTask.Get().count, 5);
+    EXPECT_EQ(sharedHooks->load(), 1);
+    EXPECT_EQ(ownedHooks->load(), 0);
+    release_ = std::promise<void>();
+}
+
+TEST_F(RestClientTest, GzipRepliesAreBoundedByTheClientsLimit) {
+    const std::string json = R"({"text":")" + std::string(2 << 20, 'a') + R"(","count":"1"})";
+    const auto packed = platform::Gzip::Compress(platform::AsByteSpan(json));
+    Reply("/Test/Typed", Answer{200, std::string(packed.begin(), packed.end()), {{"Content-Encoding", "gzip"}}});
+    EXPECT_EQ(Client()->TypedAsync({}).Get().text->size(), size_t{2} << 20);
+    http_->SetMaxResponseContentBufferSize(1 << 20);
+    auto task = Client()->TypedAsync({});
+    task.Wait();
+    ASSERT_TRUE(task.IsFaulted());
+    EXPECT_THROW(task.Get(), platform::GzipError);
+}
+
+TEST_F(RestClientTest, TextThatIsNotUtf8) {
+    // A bad byte in a reply, even in a member nobody reads, reads as U+FFFD.
+    Reply("/Test/Typed", Answer{200, "{\"text\":\"ok\xFF\",\"count\":\"1\",\"unread\":\"\xC3\"}", {}});
+    const Echo echo = Client()->TypedAsync({}).Get();
+    EXPECT_EQ(echo.text, "ok\xEF\xBF\xBD");
+    EXPECT_EQ(echo.count, 1);
+
+    // A request that would have to be altered is not sent at all.
+    const auto before = Requests().size();
+    auto task = Client()->TypedAsync(Echo{"pa\xFF\xFEss", 0});
+    task.Wait();
+    ASSERT_TRUE(task.IsFaulted());
+    try {
+        task.Get();
+    } catch (const platform::JsonError& e) {
+        EXPECT_EQ(std::string(e.what()).find("pa"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Requests().size(), before);
+}
+
+TEST_F(RestClientTest, ContentEncodingIsFoundInAnyCase) {
+    const auto packed = platform::Gzip::Compress(platform::AsByteSpan(R"({"count":"8"})"));
+    Reply("/Test/Typed", Answer{200, std::string(packed.begin(), packed.end()), {{"CONTENT-ENCODING", "gzip"}}});
+    EXPECT_EQ(Client()->TypedAsync({}).Get().count, 8);
+}
+
 TEST(RestClientStatic, ContentIsGzipEncodedLooksAtTheLastCoding) {
     struct Case {
         ApiHeaders headers;
@@ -333,7 +403,7 @@ TEST(RestClientStatic, ContentIsGzipEncodedLooksAtTheLastCoding) {
         {{}, false},
         {{{"Content-Encoding", {"gzip"}}}, true},
         {{{"content-encoding", {"gzip"}}}, true},
-        {{{"CONTENT-ENCODING", {"gzip"}}}, false},
+        {{{"CONTENT-ENCODING", {"gzip"}}}, true},
         {{{"Content-Encoding", {"gzip", "identity"}}}, false},
         {{{"Content-Encoding", {"identity", "gzip"}}}, true},
         {{{"Content-Encoding", {"br, gzip"}}}, true},

@@ -202,6 +202,38 @@ TEST_F(EmulatorTest, DelayedAnswersOutlastShortClientTimeouts) {
     EXPECT_EQ(PostText("/UserAuth/Login", kGuestBody).status, 200);
 }
 
+TEST_F(EmulatorTest, RequestBodiesAboveTheLimitAreRefused) {
+    auto options = Options();
+    options.maxRequestBody = 64 << 10;
+    Start(options);
+    const std::string big = R"({"loginType":"Guest","credential":")" + std::string(100 << 10, 'a') + R"("})";
+    httplib::Headers gzip{{"Content-Encoding", "gzip"}};
+    struct Case {
+        const char* name;
+        std::function<httplib::Result()> send;
+    };
+    const std::vector<Case> cases = {
+        {"declared length", [&] { return Client().Post("/UserAuth/Login", big, "application/json"); }},
+        // Small on the wire, large once decoded.
+        {"gzip", [&] { return Client().Post("/UserAuth/Login", gzip, emulator::GzipCompress(big), "application/json"); }},
+        {"chunked", [&] {
+             return Client().Post("/UserAuth/Login", [&](size_t offset, httplib::DataSink& sink) {
+                 if (offset < big.size()) sink.write(big.data() + offset, std::min<size_t>(16 << 10, big.size() - offset));
+                 else sink.done();
+                 return true;
+             }, "application/json");
+         }},
+    };
+    for (const auto& c : cases) {
+        const Answer a = From(c.send());
+        EXPECT_EQ(a.status, 413) << c.name;
+        EXPECT_EQ(a.Error(), 1) << c.name;
+        EXPECT_EQ(Server().Accounts().AccountCount(), 0u);
+    }
+    EXPECT_EQ(Server().Requests().CountForPath("/UserAuth/Login"), cases.size());
+    EXPECT_EQ(PostText("/UserAuth/Login", kGuestBody).status, 200);
+}
+
 TEST_F(EmulatorTest, DroppedConnectionsGiveNoReply) {
     Server().Faults().Set("/UserAuth/Login", emulator::Fault::Dropped(1));
     const auto r = Client().Post("/UserAuth/Login", kGuestBody, "application/json");

@@ -1,27 +1,8 @@
 #include "services/accounts/Utils/EmailUtil.h"
 
+#include "text/Ascii.h"
+
 namespace Tandelle::Services::Accounts::Utils {
-namespace {
-
-// RFC 3986 unreserved characters stay; every other byte becomes %XX.
-std::string EscapeDataString(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += ch;
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 const std::vector<std::pair<std::string, std::string>>& EmailUtil::emailUrlData() {
     static const std::vector<std::pair<std::string, std::string>> table{
@@ -44,7 +25,7 @@ std::string EmailUtil::GetEmailMainUrl(std::string_view address) {
     if (const auto dot = label.rfind('.'); dot != std::string_view::npos) label = label.substr(0, dot);
     for (const auto& [key, site] : emailUrlData())
         if (label.find(key) != std::string_view::npos) return site;
-    return searchUrl() + "/s?wd=" + EscapeDataString(label);
+    return searchUrl() + "/s?wd=" + platform::PercentEncode(label);
 }
 
 }  // namespace Tandelle::Services::Accounts::Utils

@@ -1,5 +1,6 @@
 #include "services/core/Rest/RestClient.h"
 
+#include <algorithm>
 #include <array>
 
 #include "crypto/Gzip.h"
@@ -8,6 +9,7 @@
 #include "net/HttpRequestException.h"
 #include "net/WebException.h"
 #include "services/types/TypeName.h"
+#include "text/Ascii.h"
 #include "text/Utf16.h"
 
 namespace Tandelle::Services::Core::Rest {
@@ -90,12 +92,19 @@ Task<std::optional<std::string>> ReadBodyTextAsync(std::shared_ptr<HttpResponseM
     co_return bytes;
 }
 
-// The body as UTF-8 JSON text: a leading byte-order mark selects the encoding and is dropped.
+// The body as UTF-8 JSON text: a leading byte-order mark selects the encoding and is dropped; malformed
+// sequences read as U+FFFD.
 std::string_view DecodeText(std::string_view bytes, std::string& storage) {
     auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
-    if (starts("\xEF\xBB\xBF")) return bytes.substr(3);
+    // A bad byte anywhere (in a member nobody reads, say) must not make the whole reply unreadable.
+    auto utf8 = [&](std::string_view text) {
+        if (platform::IsValidUtf8(text)) return text;
+        storage = platform::ToValidUtf8(text);
+        return std::string_view(storage);
+    };
+    if (starts("\xEF\xBB\xBF")) return utf8(bytes.substr(3));
     const bool little = starts("\xFF\xFE");
-    if (!little && !starts("\xFE\xFF")) return bytes;
+    if (!little && !starts("\xFE\xFF")) return utf8(bytes);
     std::u16string units;
     units.reserve(bytes.size() / 2);
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
@@ -129,16 +138,26 @@ const RestStatusTexts& RestStatusTexts::Default() {
 }
 
 RestClient::RestClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient)
-    : baseUrl_(std::move(baseUrl)), httpClient_(std::move(httpClient)) {}
+    : baseUrl_(std::move(baseUrl)), shared_(std::make_shared<Shared>()) {
+    shared_->http = std::move(httpClient);
+}
 
-const RestSerializerSettings& RestClient::JsonSerializerSettings() const {
+RestClient::~RestClient() {
+    // Operations still running go on without the hooks; one inside a hook is waited for.
+    std::unique_lock lock(shared_->gate);
+    shared_->alive = false;
+}
+
+std::shared_ptr<const RestSerializerSettings> RestClient::Settings() const {
     std::call_once(settingsOnce_, [this] {
         RestSerializerSettings settings;
         const_cast<RestClient*>(this)->UpdateJsonSerializerSettings(settings);
-        settings_.emplace(std::move(settings));
+        settings_ = std::make_shared<const RestSerializerSettings>(std::move(settings));
     });
-    return *settings_;
+    return settings_;
 }
+
+const RestSerializerSettings& RestClient::JsonSerializerSettings() const { return *Settings(); }
 
 void RestClient::UpdateJsonSerializerSettings(RestSerializerSettings&) {}
 void RestClient::PrepareRequest(platform::HttpClient&, platform::HttpRequestMessage&, const std::string&) {}
@@ -149,8 +168,12 @@ platform::Bytes RestClient::Compress(std::string_view uncompressedString) {
 }
 
 bool RestClient::ContentIsGzipEncoded(const ApiHeaders& headers) {
+    // The usual spellings first, then the name in any other case.
     auto it = headers.find("Content-Encoding");
     if (it == headers.end()) it = headers.find("content-encoding");
+    if (it == headers.end())
+        it = std::find_if(headers.begin(), headers.end(),
+                          [](const auto& entry) { return platform::EqualsIgnoreCase(entry.first, "Content-Encoding"); });
     if (it == headers.end() || it->second.empty()) return false;
     // One header line may list several codings; the last one applied decides.
     std::string_view last = it->second.back();
@@ -161,41 +184,74 @@ bool RestClient::ContentIsGzipEncoded(const ApiHeaders& headers) {
     return last == "gzip";
 }
 
+// Everything an operation uses after its send: nothing of it belongs to the client alone.
+struct RestClient::Operation {
+    std::shared_ptr<Shared> shared;
+    std::shared_ptr<const RestSerializerSettings> settings;
+    std::shared_ptr<RestClient> owner;  // the client, when it is held by a shared_ptr
+    RestClient* hooks = nullptr;        // otherwise: called under the gate while the client lives
+    const RestStatusTexts* texts = nullptr;
+    RestReachability reachability = RestReachability::PreCheck;
+    bool wasOffline = false;
+    std::shared_ptr<RestReplyReader> reply;
+
+    void ProcessResponse(HttpResponseMessage& response) const {
+        if (owner) return owner->ProcessResponse(*shared->http, response);
+        std::shared_lock lock(shared->gate);
+        if (shared->alive) hooks->ProcessResponse(*shared->http, response);
+    }
+};
+
 Task<void> RestClient::SendCoreAsync(RestOperation operation, std::optional<std::string> json,
                                      std::shared_ptr<RestReplyReader> reply, std::stop_token stop) {
-    const RestStatusTexts& texts = operation.Texts ? *operation.Texts : RestStatusTexts::Default();
-    const std::shared_ptr<platform::HttpClient> client = httpClient_;
-    const std::string url = BuildUrl(baseUrl_, operation.Path);
+    try {
+        auto op = std::make_shared<Operation>();
+        op->shared = shared_;
+        op->settings = Settings();
+        op->owner = weak_from_this().lock();
+        op->hooks = this;
+        op->texts = operation.Texts ? operation.Texts : &RestStatusTexts::Default();
+        op->reachability = operation.Reachability;
+        op->reply = std::move(reply);
+        platform::HttpClient& client = *shared_->http;
+        const std::string url = BuildUrl(baseUrl_, operation.Path);
 
-    auto request = std::make_shared<platform::HttpRequestMessage>();
-    request->SetMethod(operation.Method);
-    if (json) {
-        std::shared_ptr<platform::HttpContent> content;
-        if (enableRequestCompression_ && platform::Utf16Length(*json) >= CompressionThreshold) {
-            const platform::Bytes packed = Compress(*json);
-            content = std::make_shared<platform::ByteArrayContent>(std::string(packed.begin(), packed.end()));
-            content->Headers().TryAddWithoutValidation("Content-Encoding", "gzip");
-        } else {
-            content = std::make_shared<platform::ByteArrayContent>(std::move(*json));
+        auto request = std::make_shared<platform::HttpRequestMessage>();
+        request->SetMethod(operation.Method);
+        if (json) {
+            std::shared_ptr<platform::HttpContent> content;
+            if (enableRequestCompression_ && platform::Utf16Length(*json) >= CompressionThreshold) {
+                const platform::Bytes packed = Compress(*json);
+                content = std::make_shared<platform::ByteArrayContent>(std::string(packed.begin(), packed.end()));
+                content->Headers().TryAddWithoutValidation("Content-Encoding", "gzip");
+            } else {
+                content = std::make_shared<platform::ByteArrayContent>(std::move(*json));
+            }
+            content->Headers().SetContentType("application/json");
+            request->SetContent(std::move(content));
+        } else if (operation.Method != "GET") {
+            request->SetContent(std::make_shared<platform::StringContent>(std::string(), "application/json"));
         }
-        content->Headers().SetContentType("application/json");
-        request->SetContent(std::move(content));
-    } else if (operation.Method != "GET") {
-        request->SetContent(std::make_shared<platform::StringContent>(std::string(), "application/json"));
+        if (op->reply) request->Headers().TryAddWithoutValidation("Accept", "application/json");
+        request->Headers().TryAddWithoutValidation("Accept-Encoding", "gzip");
+        request->SetRequestUri(url);
+
+        PrepareRequest(client, *request, url);
+
+        if (operation.Reachability == RestReachability::PreCheck) {
+            if (DeviceOffline()) throw NetworkUnreachable();
+        } else {
+            op->wasOffline = DeviceOffline();
+        }
+        return RunAsync(std::move(op), std::move(request), std::move(stop));
+    } catch (...) {
+        return Task<void>::FromException(std::current_exception());
     }
-    if (reply) request->Headers().TryAddWithoutValidation("Accept", "application/json");
-    request->Headers().TryAddWithoutValidation("Accept-Encoding", "gzip");
-    request->SetRequestUri(url);
+}
 
-    PrepareRequest(*client, *request, url);
-
-    bool wasOffline = false;
-    if (operation.Reachability == RestReachability::PreCheck) {
-        if (DeviceOffline()) throw NetworkUnreachable();
-    } else {
-        wasOffline = DeviceOffline();
-    }
-
+Task<void> RestClient::RunAsync(std::shared_ptr<Operation> op, std::shared_ptr<platform::HttpRequestMessage> request,
+                                std::stop_token stop) {
+    const std::shared_ptr<platform::HttpClient> client = op->shared->http;
     std::shared_ptr<HttpResponseMessage> response;
     std::exception_ptr sendFailure;
     try {
@@ -203,21 +259,23 @@ Task<void> RestClient::SendCoreAsync(RestOperation operation, std::optional<std:
     } catch (...) {
         sendFailure = std::current_exception();
     }
-    if (sendFailure) std::rethrow_exception(MapSendFailure(sendFailure, operation.Reachability, wasOffline));
+    if (sendFailure) std::rethrow_exception(MapSendFailure(sendFailure, op->reachability, op->wasOffline));
 
     ApiHeaders headers = CollectHeaders(*response);
-    ProcessResponse(*client, *response);
+    op->ProcessResponse(*response);
     const int status = response->StatusCode();
+    const RestStatusTexts& texts = *op->texts;
+    const std::size_t maxBody = client->MaxResponseContentBufferSize();
 
     if (status == 200) {
-        if (!reply) co_return;
-        const bool read = co_await ReadReplyAsync(response, headers, reply);
+        if (!op->reply) co_return;
+        const bool read = co_await ReadReplyAsync(response, headers, op->reply, op->settings, maxBody);
         if (!read) throw ApiException(NullReply, status, std::string(), std::move(headers), nullptr);
         co_return;
     }
     if (const auto message = ErrorBodyMessage(texts, status)) {
         auto error = std::make_shared<ErrorResponseReader>();
-        const bool read = co_await ReadReplyAsync(response, headers, error);
+        const bool read = co_await ReadReplyAsync(response, headers, error, op->settings, maxBody);
         if (!read) throw ApiException(NullReply, status, std::string(), std::move(headers), nullptr);
         throw ApiException(*message, status, std::string(), std::move(headers), std::move(error->Value), nullptr);
     }
@@ -230,7 +288,8 @@ Task<void> RestClient::SendCoreAsync(RestOperation operation, std::optional<std:
 }
 
 Task<bool> RestClient::ReadReplyAsync(std::shared_ptr<HttpResponseMessage> response, ApiHeaders headers,
-                                      std::shared_ptr<RestReplyReader> reader) {
+                                      std::shared_ptr<RestReplyReader> reader,
+                                      std::shared_ptr<const RestSerializerSettings> settings, std::size_t maxBody) {
     if (!response || !response->Content()) co_return false;
     const auto content = response->Content();
     co_await content->LoadIntoBufferAsync();
@@ -238,7 +297,8 @@ Task<bool> RestClient::ReadReplyAsync(std::shared_ptr<HttpResponseMessage> respo
     std::string_view bytes = content->Buffer();
     platform::Bytes unpacked;
     if (!bytes.empty() && ContentIsGzipEncoded(headers)) {  // an empty gzip stream reads as no bytes
-        unpacked = platform::Gzip::Decompress(platform::AsByteSpan(bytes));
+        // Bounded as the transport bounds what it decodes.
+        unpacked = platform::Gzip::Decompress(platform::AsByteSpan(bytes), maxBody);
         bytes = std::string_view(reinterpret_cast<const char*>(unpacked.data()), unpacked.size());
     }
     std::string decoded;
@@ -250,7 +310,7 @@ Task<bool> RestClient::ReadReplyAsync(std::shared_ptr<HttpResponseMessage> respo
     try {
         const platform::JsonValue document = platform::ParseJsonDocument(text);
         if (document.is_null()) co_return false;
-        reader->Read(document, JsonSerializerSettings());
+        reader->Read(document, *settings);
     } catch (const platform::JsonError&) {
         jsonFailure = std::current_exception();
     } catch (const platform::JsonValue::exception&) {

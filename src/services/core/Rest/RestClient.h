@@ -11,13 +11,18 @@
 //
 // Reply type void makes an untyped operation (a 200 completes without reading the body); an operation
 // without a request record calls SendAsync without a body. Every failure arrives through the task as an
-// ApiException (or, for failures the scheme does not convert, as it was raised). The client must outlive
-// the operations it has started; the HTTP client is shared and never reconfigured.
+// ApiException (or, for failures the scheme does not convert, as it was raised). The HTTP client is
+// shared and never reconfigured.
+//
+// An operation owns what it uses. A client held by a std::shared_ptr is kept alive by its running
+// operations; a client owned otherwise may be released while they run: they complete without its
+// ProcessResponse hook (its release waits for a hook already running).
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -84,13 +89,13 @@ struct ObjectResponseResult {
     std::string Text;
 };
 
-class RestClient {
+class RestClient : public std::enable_shared_from_this<RestClient> {
 public:
     // Request bodies of 800 UTF-16 units or more are gzip-compressed when compression is on.
     static constexpr std::size_t CompressionThreshold = 800;
 
     RestClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient);
-    virtual ~RestClient() = default;
+    virtual ~RestClient();
     RestClient(const RestClient&) = delete;
     RestClient& operator=(const RestClient&) = delete;
 
@@ -103,7 +108,7 @@ public:
 
     // The gzip member of the text's UTF-8 bytes.
     static platform::Bytes Compress(std::string_view uncompressedString);
-    // Whether the last "Content-Encoding" (else "content-encoding") coding is exactly "gzip".
+    // Whether the last coding of the "Content-Encoding" header (its name in any case) is exactly "gzip".
     static bool ContentIsGzipEncoded(const ApiHeaders& headers);
 
 protected:
@@ -130,19 +135,31 @@ protected:
         std::shared_ptr<platform::HttpResponseMessage> response, const ApiHeaders& headers, std::stop_token stop);
 
 private:
-    // Steps from the URL to the status mapping; `json` is the written record (none: no record);
-    // `reply` reads a 200 body (null: untyped).
+    // What a running operation shares with its client.
+    struct Shared {
+        std::shared_ptr<platform::HttpClient> http;
+        std::shared_mutex gate;  // held while a hook runs on the client
+        bool alive = true;       // under `gate`
+    };
+    struct Operation;
+
+    std::shared_ptr<const RestSerializerSettings> Settings() const;
+    // Steps up to the send on the calling thread, the rest in RunAsync; `json` is the written record
+    // (none: no record); `reply` reads a 200 body (null: untyped).
     platform::Task<void> SendCoreAsync(RestOperation operation, std::optional<std::string> json,
                                        std::shared_ptr<RestReplyReader> reply, std::stop_token stop);
+    static platform::Task<void> RunAsync(std::shared_ptr<Operation> op, std::shared_ptr<platform::HttpRequestMessage> request,
+                                         std::stop_token stop);
     // True when a value was read, false for no content, an empty body or the JSON null.
-    platform::Task<bool> ReadReplyAsync(std::shared_ptr<platform::HttpResponseMessage> response,
-                                        ApiHeaders headers, std::shared_ptr<RestReplyReader> reader);
+    static platform::Task<bool> ReadReplyAsync(std::shared_ptr<platform::HttpResponseMessage> response, ApiHeaders headers,
+                                               std::shared_ptr<RestReplyReader> reader,
+                                               std::shared_ptr<const RestSerializerSettings> settings, std::size_t maxBody);
 
     std::optional<std::string> baseUrl_ = std::string();
-    std::shared_ptr<platform::HttpClient> httpClient_;
+    std::shared_ptr<Shared> shared_;
     bool enableRequestCompression_ = false;
     mutable std::once_flag settingsOnce_;
-    mutable std::optional<RestSerializerSettings> settings_;
+    mutable std::shared_ptr<const RestSerializerSettings> settings_;
 };
 
 }  // namespace Tandelle::Services::Core::Rest

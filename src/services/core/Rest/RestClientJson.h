@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "json/Json.h"
+#include "json/JsonError.h"
 #include "services/core/Rest/RestClient.h"
 #include "services/types/TypeName.h"
 
@@ -67,7 +68,12 @@ template <class Reply, class Body>
 platform::Task<Reply> RestClient::SendAsync(const RestOperation& operation, const Body& body, std::stop_token stop) {
     std::string json;
     try {
-        json = platform::ToJson(body, JsonSerializerSettings().Write);
+        const auto& write = JsonSerializerSettings().Write;
+        // Text that is not UTF-8 fails here, before anything is sent, rather than going out altered.
+        json = platform::ToJsonValue(body, write).dump(write.indent, ' ', false, platform::JsonValue::error_handler_t::strict);
+    } catch (const platform::JsonValue::type_error& e) {
+        return platform::Task<Reply>::FromException(
+            std::make_exception_ptr(platform::JsonError(std::string("The request cannot be written: ") + e.what())));
     } catch (...) {
         return platform::Task<Reply>::FromException(std::current_exception());
     }
@@ -87,7 +93,8 @@ template <class T>
 platform::Task<ObjectResponseResult<T>> RestClient::ReadObjectResponseAsync(
     std::shared_ptr<platform::HttpResponseMessage> response, const ApiHeaders& headers, std::stop_token) {
     auto reader = std::make_shared<rest_detail::TypedReader<T>>();
-    return ReadReplyAsync(std::move(response), headers, reader).Then([reader](platform::Task<bool> done) {
+    return ReadReplyAsync(std::move(response), headers, reader, Settings(), shared_->http->MaxResponseContentBufferSize())
+        .Then([reader](platform::Task<bool> done) {
         done.Result();
         return ObjectResponseResult<T>{std::move(reader->Value), std::string()};
     });

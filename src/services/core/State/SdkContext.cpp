@@ -144,10 +144,9 @@ void SdkContext::SetSDKVersion(std::string value) {
 // A value the header refuses (a line break, a control character) leaves the header out.
 void SdkContext::ReplaceHeader(std::string_view name, const std::string& value) {
     if (!httpClient_) return;
-    auto& headers = httpClient_->DefaultRequestHeaders();
-    headers.Remove(name);
     try {
-        headers.Add(name, value);
+        // One step: a send running meanwhile sees the old value or the new one.
+        httpClient_->DefaultRequestHeaders().Replace(name, value);
     } catch (const std::invalid_argument&) {
     }
 }
@@ -163,8 +162,6 @@ void SdkContext::ApplyToken() {
 
 void SdkContext::SettingAcceptLanguage() {
     if (!httpClient_) return;
-    auto& headers = httpClient_->DefaultRequestHeaders();
-    headers.Remove(kAcceptLanguage);
     const Culture culture = Culture::Device();
     std::vector<std::string> values;
     if (const auto language = platform::EnumParse<ClientLanguage>(_gameLang, false)) {
@@ -173,8 +170,8 @@ void SdkContext::SettingAcceptLanguage() {
             values.push_back(IsNeutral(found->second) ? culture.Join(found->second) : found->second);
     }
     values.push_back(culture.Join(culture.language));
-    for (const auto& value : values)
-        if (IsLanguageTag(value)) headers.Add(kAcceptLanguage, value);
+    std::erase_if(values, [](const std::string& value) { return !IsLanguageTag(value); });
+    httpClient_->DefaultRequestHeaders().Replace(kAcceptLanguage, values);
     ReplaceHeader(kGameLang, _gameLang);
 }
 
