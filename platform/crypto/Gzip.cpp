@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <limits>
 #include <string>
 
 namespace platform {

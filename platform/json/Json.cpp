@@ -153,16 +153,6 @@ void ReadGuid(const JsonValue& in, Guid& value, JsonReadContext& context) {
     FailConvert(in, typeid(Guid), context);
 }
 
-void ReadDateTimeOffset(const JsonValue& in, DateTimeOffset& value, JsonReadContext& context) {
-    if (in.is_string()) {
-        if (auto parsed = DateTimeOffset::Parse(in.get_ref<const std::string&>())) {
-            value = *parsed;
-            return;
-        }
-    }
-    FailConvert(in, typeid(DateTimeOffset), context);
-}
-
 }  // namespace json_detail
 
 }  // namespace platform

@@ -43,7 +43,6 @@
 #include "json/JsonError.h"
 #include "json/JsonFields.h"
 #include "json/OrderedMap.h"
-#include "text/DateTimeOffset.h"
 
 namespace platform {
 
@@ -176,7 +175,6 @@ void ReadFloat(const JsonValue& in, T& value, JsonReadContext& context) {
 void ReadBool(const JsonValue& in, bool& value, JsonReadContext& context);
 void ReadString(const JsonValue& in, std::string& value, JsonReadContext& context);
 void ReadGuid(const JsonValue& in, Guid& value, JsonReadContext& context);
-void ReadDateTimeOffset(const JsonValue& in, DateTimeOffset& value, JsonReadContext& context);
 
 template <class E>
 void ReadEnum(const JsonValue& in, E& value, JsonReadContext& context) {
@@ -408,8 +406,6 @@ void WriteJsonValue(const T& value, JsonValue& out, JsonWriteContext& context) {
         out = value;
     } else if constexpr (std::is_same_v<T, Guid>) {
         out = value.ToString();
-    } else if constexpr (std::is_same_v<T, DateTimeOffset>) {
-        out = value.ToString();
     } else {
         static_assert(sizeof(T) == 0, "no JSON form for this type: give it JsonMembers, a converter or a JsonAdapter");
     }
@@ -481,8 +477,6 @@ void ReadJsonValue(const JsonValue& in, T& value, JsonReadContext& context) {
         ReadString(in, value, context);
     } else if constexpr (std::is_same_v<T, Guid>) {
         ReadGuid(in, value, context);
-    } else if constexpr (std::is_same_v<T, DateTimeOffset>) {
-        ReadDateTimeOffset(in, value, context);
     } else {
         static_assert(sizeof(T) == 0, "no JSON form for this type: give it JsonMembers, a converter or a JsonAdapter");
     }

@@ -28,8 +28,7 @@
 // `static constexpr bool JsonIgnoreCase = true;` (or the reader asks for it in JsonReadOptions).
 //
 // Value kinds: bool, integers, floating point, std::string, enumerations (numbers; names are read
-// too when the enumeration has EnumMembers), platform::Guid and platform::DateTimeOffset (ISO 8601
-// text), nested records,
+// too when the enumeration has EnumMembers), platform::Guid (text), nested records,
 // std::optional, std::vector, std::map / platform::OrderedMap (keys: text, enumerations by
 // name, integers), std::shared_ptr (null <-> null; a pointer to a polymorphic base is read by
 // "$type" through a JsonTypeResolver), and any type with a platform::JsonAdapter.

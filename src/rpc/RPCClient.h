@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "task/Task.h"
 
 namespace Tandelle::RPC {
+
+class NetPack;
 
 // The configured transport of the online services. Made by RPCClient::Builder; the transport is made
 // in the background (after the address lookup unless a server override is given) and never changes.
@@ -65,6 +69,29 @@ public:
             .ThenInline([](platform::Task<std::string> reply) { return platform::FromJson<U>(reply.Result()); });
     }
 
+    // Writes a request body, or receives a reply.
+    using ParseParam = std::function<void(NetPack&)>;
+
+    // Binary calls. `rid` (normally an enumeration of request ids) becomes the packet's operation
+    // code; outside 0..65535 the call fails with std::overflow_error. `func` writes the body on
+    // the caller's thread before anything waits; the call continues on the caller's context (the
+    // main thread when called from it). The reply is none when the server asks for a new login.
+    template <class T>
+    platform::Task<std::shared_ptr<NetPack>> CallRpc(T rid, ParseParam func, int timeOutMs = -1) const {
+        return CallBinary(ToOpCode(rid), std::move(func), timeOutMs);
+    }
+    // The same without a time-out; a failure is logged ("rpc error: ...") and gives none.
+    template <class T>
+    platform::Task<std::shared_ptr<NetPack>> CallRpcIgnoreError(T rid, ParseParam func) const {
+        return CallBinaryIgnoreError(ToOpCode(rid), std::move(func));
+    }
+    // Returns at once; a reply that is not none goes to `callback` on the caller's context (the
+    // thread pool off the main thread).
+    template <class T>
+    void CallRpc(T rid, ParseParam func, ParseParam callback) const {
+        CallBinaryWithCallback(ToOpCode(rid), std::move(func), std::move(callback));
+    }
+
     // The strict check of the maker's hosts (one instance for the process).
     static const platform::RemoteCertificateValidationCallback& GetStrictTandelleCertificateValidationCallback();
     // Makes that check the process-wide check of the platform's web requests.
@@ -83,6 +110,22 @@ protected:
 
 private:
     platform::Task<std::string> CallJson(std::string api, std::string text, int timeoutMs) const;
+
+    template <class T>
+    static std::optional<std::uint16_t> ToOpCode(T rid) {
+        if constexpr (std::is_enum_v<T>) {
+            return ToOpCode(static_cast<std::underlying_type_t<T>>(rid));
+        } else {
+            static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>, "a request id is an integer or an enumeration");
+            if (!std::in_range<std::uint16_t>(rid)) return std::nullopt;
+            return static_cast<std::uint16_t>(rid);
+        }
+    }
+    platform::Task<std::shared_ptr<NetPack>> CallBinary(std::optional<std::uint16_t> opCode, ParseParam func,
+                                                        int timeOutMs) const;
+    platform::Task<std::shared_ptr<NetPack>> CallBinaryIgnoreError(std::optional<std::uint16_t> opCode,
+                                                                   ParseParam func) const;
+    void CallBinaryWithCallback(std::optional<std::uint16_t> opCode, ParseParam func, ParseParam callback) const;
 
     platform::Task<std::shared_ptr<RPCTransport>> transport_;  // none: no transport
 };

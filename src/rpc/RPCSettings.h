@@ -2,6 +2,7 @@
 
 // Deployment settings of the transport module, all in one place.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct RPCSettings {
     std::string resolveHost;
     // Time limit of one address lookup.
     int addressLookupTimeoutSeconds = 15;
+
+    // The most bytes one gzip stream of the binary calls (a compressed reply, a zipped string)
+    // may unpack to.
+    std::size_t maxDecompressedBytes = 64u * 1024 * 1024;
 
     static RPCSettings Current();
     // For a deployment of its own (and tests).

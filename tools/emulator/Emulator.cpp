@@ -2,7 +2,10 @@
 
 #include "emulator/Front.h"
 #include "emulator/Gzip.h"
+#include "emulator/Identities.h"
+#include "emulator/MailBoxes.h"
 #include "emulator/OnlineServices.h"
+#include "emulator/PaymentService.h"
 #include "emulator/Service.h"
 #include "emulator/WireJson.h"
 
@@ -83,6 +86,7 @@ void SetBody(httplib::Response& res, std::string body, const std::string& conten
 struct Emulator::Impl {
     EmulatorOptions options;
     AccountStore store;
+    std::shared_ptr<PaymentStore> payments;
     OnlineState online{options.clock};
     FaultTable faults;
     RequestLog requests;
@@ -102,7 +106,8 @@ struct Emulator::Impl {
     explicit Impl(EmulatorOptions o)
         : options(std::move(o)),
           store(StoreOptions{options.stateFile, options.clock, options.sessionLifetime, options.codeLifetime,
-                             options.testMode, options.testCode, options.passwordIterations}) {}
+                             options.testMode, options.testCode, options.passwordIterations}),
+          payments(std::make_shared<PaymentStore>(options.clock)) {}
 
     void Add(const Service& service) {
         for (const Route& route : service.routes) routes.insert_or_assign(route.path, route);
@@ -220,6 +225,9 @@ struct Emulator::Impl {
 Emulator::Emulator(EmulatorOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
     impl_->Add(UserAuthService());
     impl_->Add(UserProfileService());
+    impl_->Add(MailService(std::make_shared<MailBoxes>()));
+    impl_->Add(IdcheckService(std::make_shared<Identities>()));
+    impl_->Add(PaymentService(impl_->payments));
     impl_->Add(OnlineServices(impl_->online));
 }
 
@@ -319,6 +327,7 @@ std::string Emulator::BaseUrl() const {
 }
 
 AccountStore& Emulator::Accounts() { return impl_->store; }
+PaymentStore& Emulator::Payments() { return *impl_->payments; }
 OnlineState& Emulator::Online() { return impl_->online; }
 FaultTable& Emulator::Faults() { return impl_->faults; }
 RequestLog& Emulator::Requests() { return impl_->requests; }

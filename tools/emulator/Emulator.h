@@ -2,6 +2,7 @@
 
 #include "emulator/AccountStore.h"
 #include "emulator/FaultTable.h"
+#include "emulator/PaymentStore.h"
 #include "emulator/RequestLog.h"
 
 #include <cstdint>
@@ -37,7 +38,8 @@ public:
     Emulator(const Emulator&) = delete;
     Emulator& operator=(const Emulator&) = delete;
 
-    // Further services; only before Start. The user-auth, user-profile and online services are always there.
+    // Further services; only before Start. The user-auth, user-profile, payment and online services are
+    // always there.
     void AddService(const Service& service);
 
     // Binds 127.0.0.1 on the configured port and starts serving; returns the port. Throws when it cannot.
@@ -50,6 +52,7 @@ public:
     std::string BaseUrl() const;  // "http://127.0.0.1:<port>" or "https://..."
 
     AccountStore& Accounts();
+    PaymentStore& Payments();
     OnlineState& Online();  // what the online services answer (emulator/OnlineServices.h)
     FaultTable& Faults();
     RequestLog& Requests();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json/Json.h"
+#include "json/JsonDateTimeOffset.h"
 
 using namespace platform;
 

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "ServicesCoreTestSupport.h"
 #include "android/CurrentActivity.h"
 #include "android/JavaRegistry.h"
 #include "android/JavaVm.h"
@@ -52,16 +53,10 @@ constexpr const char* kDerivedIdOfAbc = "r12p9Fr3owDjre2XL4/2hw";
 
 // A fresh engine and Java side; the test's thread is the main thread, the device a zh-CN phone
 // whose activity class answers "getAndroidID" from `androidId`.
-class ContextFixture : public ::testing::Test {
+class ContextFixture : public services_core_test::EngineFixture {
 protected:
     void SetUp() override {
-        engine::Engine::Reset();
-        platform::MainThreadDispatcher::Instance().SetMainThread();
-        CoreKit::Agent::AgentHub::SetMainThreadId(std::this_thread::get_id());
-        android::JavaRegistry::Instance().Reset();
-        android::JavaVm::Reset();
-        CoreKit::Config::SdkConfigManager::ResetForTests();
-        CoreKit::Config::SdkConfigManager::setGameConfig(std::make_shared<CoreKit::Config::GameConfig>());
+        EngineFixture::SetUp();
         NativeAdapter::ResetForTests();
         engine::Application::SetIsEditor(false);
         engine::Application::SetCurrentCultureName("zh-CN");
@@ -73,8 +68,7 @@ protected:
     }
 
     void TearDown() override {
-        engine::Engine::Reset();
-        CoreKit::Config::SdkConfigManager::ResetForTests();
+        EngineFixture::TearDown();
         android::SetCurrentActivity(nullptr);
         NativeAdapter::ResetForTests();
     }

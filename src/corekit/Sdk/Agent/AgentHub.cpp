@@ -306,7 +306,9 @@ void AgentHub::callRoleLevelUp(const std::string& roleLevel) {
 }
 
 bool AgentHub::callCanShowExitDialog() { return stageActivity().Call<bool>("callCanShowExitDialog"); }
-std::string AgentHub::callGetChannelId() { return stageActivity().Call<std::string>("callGetChannelId"); }
+std::optional<std::string> AgentHub::callGetChannelId() {
+    return stageActivity().Call<std::optional<std::string>>("callGetChannelId");
+}
 std::string AgentHub::callGetChannelTag() { return stageActivity().Call<std::string>("callGetChannelTag"); }
 std::string AgentHub::callGetProduct() { return stageActivity().Call<std::string>("callGetProduct"); }
 void AgentHub::callShowPrivacy() { stageActivity().Call("callShowPrivacy"); }

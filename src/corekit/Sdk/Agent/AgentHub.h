@@ -8,6 +8,7 @@
 // the static thread helpers.
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -129,7 +130,8 @@ public:
     void callEnterGame(const std::string& roleLevel, const std::string& roleName, const std::string& roleId);
     void callRoleLevelUp(const std::string& roleLevel);
     bool callCanShowExitDialog();
-    std::string callGetChannelId();
+    // None when Java answers null.
+    std::optional<std::string> callGetChannelId();
     std::string callGetChannelTag();
     std::string callGetProduct();
     void callShowPrivacy();

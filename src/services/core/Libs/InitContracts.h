@@ -4,6 +4,7 @@
 // class's name, so the interfaces carry an "I" prefix.)
 
 #include <any>
+#include <string>
 #include <vector>
 
 #include "task/Task.h"
@@ -69,6 +70,13 @@ class IInject<T, U, J> {
 public:
     virtual ~IInject() = default;
     virtual void Inject(T t, U u, J j) = 0;
+};
+
+// Something that follows the game's language.
+class ISwitchLanguage {
+public:
+    virtual ~ISwitchLanguage() = default;
+    virtual void SwitchLanguage(std::string language) = 0;
 };
 
 }  // namespace Tandelle::Services::Core::Libs

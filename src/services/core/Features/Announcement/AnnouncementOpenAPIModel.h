@@ -10,6 +10,7 @@
 
 #include "crypto/Guid.h"
 #include "json/EnumNames.h"
+#include "json/JsonDateTimeOffset.h"
 #include "services/core/Features/WireRules.h"
 #include "text/DateTimeOffset.h"
 
