@@ -44,6 +44,8 @@ public:
 
 protected:
     BaseUIView() = default;
+    // A copy has bound none of its own children yet: it initialises afresh.
+    BaseUIView(const BaseUIView& other) : engine::Component(other) {}
     void Awake() override;
     // Subclasses find their children and bind them, then call this last.
     virtual void InitView();
