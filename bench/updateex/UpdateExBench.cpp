@@ -3,51 +3,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "kelm/UpdateEx.h"
 #include "kelm/UpdateExJobs.h"
-
-namespace {
-
-std::atomic<std::size_t> g_allocations{0};
-
-}  // namespace
-
-// The replacements pair malloc with free; g++ cannot see that and would warn at each free.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, std::align_val_t align) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "../support/AllocationCount.h"
 
 namespace {
 
@@ -57,23 +22,7 @@ using Kelm::UpdateExTick;
 
 float g_sink = 0;
 
-// Counts the allocations made while the timed loop runs.
-class AllocationScope {
-public:
-    // `perIteration`: how many counted operations one iteration makes.
-    explicit AllocationScope(benchmark::State& state, const char* counter = "allocs_per_pass", double perIteration = 1)
-        : state_(state), counter_(counter), per_(perIteration), start_(g_allocations.load()) {}
-    ~AllocationScope() {
-        const double operations = static_cast<double>(state_.iterations()) * per_;
-        state_.counters[counter_] = static_cast<double>(g_allocations.load() - start_) / operations;
-    }
-
-private:
-    benchmark::State& state_;
-    const char* counter_;
-    double per_;
-    std::size_t start_;
-};
+using benchsupport::AllocationScope;
 
 UpdateExTick TickAt(float now, float dt) {
     UpdateExTick tick;
@@ -237,9 +186,9 @@ void BM_EngineAdd(benchmark::State& state) {
     engine::Engine::Tick(0.016f);
     std::size_t allocations = 0;
     for (auto _ : state) {
-        const std::size_t before = g_allocations.load();
+        const std::size_t before = benchsupport::Allocations();
         batch();
-        allocations += g_allocations.load() - before;
+        allocations += benchsupport::Allocations() - before;
         state.PauseTiming();
         engine::Engine::Tick(0.016f);
         state.ResumeTiming();

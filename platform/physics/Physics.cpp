@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "physics/Registry.h"
 
 namespace engine {
 
@@ -36,14 +37,12 @@ int Physics::RaycastNonAlloc(Vector3 origin, Vector3 direction, std::span<Raycas
                              int layerMask, QueryTriggerInteraction triggers) {
     const Vector3 dir = direction.normalized();
     if (results.empty() || dir.sqrMagnitude() == 0 || std::isnan(maxDistance) || maxDistance < 0) return 0;
-    std::vector<RaycastHit> hits;
-    for (Collider* c : Collider::Active()) {
-        if (!Wanted(*c, layerMask, triggers)) continue;
-        if (auto hit = c->Raycast(origin, dir, maxDistance)) hits.push_back({Ref<Collider>(c), hit->point, hit->normal, hit->distance});
-    }
-    std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.distance < b.distance; });
-    const std::size_t n = std::min(hits.size(), results.size());
-    std::copy_n(hits.begin(), n, results.begin());
+    std::size_t n = 0;
+    detail::ColliderRegistry<Collider>::ForEachActive([&](Collider& c) {
+        if (!Wanted(c, layerMask, triggers)) return;
+        if (auto hit = c.Raycast(origin, dir, maxDistance))
+            n = detail::KeepNearest(results, n, RaycastHit{Ref<Collider>(&c), hit->point, hit->normal, hit->distance});
+    });
     return static_cast<int>(n);
 }
 

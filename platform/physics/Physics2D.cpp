@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "physics/Registry.h"
 
 namespace engine {
 
@@ -24,23 +25,20 @@ int Physics2D::RaycastNonAlloc(Vector2 origin, Vector2 direction, std::span<Rayc
                                int layerMask) {
     const Vector2 dir = direction.normalized();
     if (results.empty() || dir.sqrMagnitude() == 0 || std::isnan(distance) || distance < 0) return 0;
-    std::vector<RaycastHit2D> hits;
-    for (Collider2D* c : Collider2D::Active()) {
-        if ((layerMask & (1 << (c->gameObject().layer() & 31))) == 0) continue;
-        if (c->isTrigger() && !g_hitTriggers) continue;
-        if (auto hit = c->Raycast(origin, dir, distance)) {
+    std::size_t n = 0;
+    detail::ColliderRegistry<Collider2D>::ForEachActive([&](Collider2D& c) {
+        if ((layerMask & (1 << (c.gameObject().layer() & 31))) == 0) return;
+        if (c.isTrigger() && !g_hitTriggers) return;
+        if (auto hit = c.Raycast(origin, dir, distance)) {
             RaycastHit2D h;
-            h.collider = Ref<Collider2D>(c);
+            h.collider = Ref<Collider2D>(&c);
             h.point = hit->point;
             h.normal = hit->normal;
             h.distance = hit->distance;
             h.fraction = std::isfinite(distance) && distance > 0 ? hit->distance / distance : 0;
-            hits.push_back(h);
+            n = detail::KeepNearest(results, n, std::move(h));
         }
-    }
-    std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.distance < b.distance; });
-    const std::size_t n = std::min(hits.size(), results.size());
-    std::copy_n(hits.begin(), n, results.begin());
+    });
     return static_cast<int>(n);
 }
 

@@ -11,6 +11,7 @@
 
 #include "crypto/Guid.h"
 #include "json/OrderedMap.h"
+#include "json/JsonDateTimeOffset.h"
 #include "services/accounts/Features/Mail/WireRules.h"
 #include "text/DateTimeOffset.h"
 
@@ -138,9 +139,9 @@ struct ApiMailBoxResponse {
             JsonMember("title", &ApiMailBoxResponse::Title, Reference),
             JsonMember("content", &ApiMailBoxResponse::Content, Reference),
             JsonMember("sender", &ApiMailBoxResponse::Sender, Reference),
-            JsonMember("sendTime", &ApiMailBoxResponse::SendTime, Value, DateTimeText{}),
+            JsonMember("sendTime", &ApiMailBoxResponse::SendTime, Value),
             JsonMember("attachments", &ApiMailBoxResponse::Attachments, Reference),
-            JsonMember("expiredAt", &ApiMailBoxResponse::ExpiredAt, Reference, DateTimeText{}),
+            JsonMember("expiredAt", &ApiMailBoxResponse::ExpiredAt, Reference),
             JsonMember("code", &ApiMailBoxResponse::Code, Reference),
         };
     }

@@ -6,22 +6,26 @@ namespace Tandelle::Services::Core::Libs {
 
 SdkCache::SdkCache(std::string cacheId) : CacheId(std::move(cacheId)) {}
 
+bool SdkCache::IsSecureTag(std::string_view tag) {
+    return tag == LastLoginSuccessPasswordTag || tag == SdkStateCacheTag;
+}
+
 std::string SdkCache::Key(std::string_view tag) const { return std::string(tag) + "#" + CacheId; }
 
 std::string SdkCache::GetString(std::string_view tag, std::string_view defaultValue) {
-    if (tag == LastLoginSuccessPasswordTag) return ReadPassword().value_or(std::string(defaultValue));
+    if (IsSecureTag(tag)) return ReadSecure(tag).value_or(std::string(defaultValue));
     return DataHelper::Instance().GetString(Key(tag), defaultValue);
 }
 
 void SdkCache::SetString(std::string_view tag, std::string_view value) {
-    if (tag == LastLoginSuccessPasswordTag) return SetLastLoginSuccessPassword(value);
+    if (IsSecureTag(tag)) return WriteSecure(tag, value);
     DataHelper::Instance().SetString(Key(tag), value);
 }
 
 void SdkCache::Delete(std::string_view tag) {
-    if (tag == LastLoginSuccessPasswordTag) {
+    if (IsSecureTag(tag)) {
         platform::SecureStore::Default().DeleteKey(Key(tag));
-        DropPlainPassword();
+        DropPlain(tag);
         return;
     }
     DataHelper::Instance().DeleteKey(Key(tag));
@@ -31,29 +35,31 @@ std::string SdkCache::LastLoginSuccessAccount() { return GetString(LastLoginSucc
 
 void SdkCache::SetLastLoginSuccessAccount(std::string_view value) { SetString(LastLoginSuccessAccountTag, value); }
 
-std::string SdkCache::LastLoginSuccessPassword() { return ReadPassword().value_or(""); }
+std::string SdkCache::LastLoginSuccessPassword() { return ReadSecure(LastLoginSuccessPasswordTag).value_or(""); }
 
-void SdkCache::SetLastLoginSuccessPassword(std::string_view value) {
-    platform::SecureStore::Default().SetString(Key(LastLoginSuccessPasswordTag), value);
-    DropPlainPassword();
+void SdkCache::SetLastLoginSuccessPassword(std::string_view value) { WriteSecure(LastLoginSuccessPasswordTag, value); }
+
+void SdkCache::WriteSecure(std::string_view tag, std::string_view value) {
+    platform::SecureStore::Default().SetString(Key(tag), value);
+    DropPlain(tag);
 }
 
-std::optional<std::string> SdkCache::ReadPassword() {
-    const std::string key = Key(LastLoginSuccessPasswordTag);
+std::optional<std::string> SdkCache::ReadSecure(std::string_view tag) {
+    const std::string key = Key(tag);
     auto& secure = platform::SecureStore::Default();
     std::optional<std::string> value = secure.GetString(key);
     DataHelper& data = DataHelper::Instance();
     if (!value && data.HasKey(key)) {
-        // A password an older version kept in the clear: it moves to the secure store.
+        // A value an older version kept in the clear: it moves to the secure store.
         value = data.GetString(key, "");
         secure.SetString(key, *value);
     }
-    DropPlainPassword();
+    DropPlain(tag);
     return value;
 }
 
-void SdkCache::DropPlainPassword() {
-    const std::string key = Key(LastLoginSuccessPasswordTag);
+void SdkCache::DropPlain(std::string_view tag) {
+    const std::string key = Key(tag);
     DataHelper& data = DataHelper::Instance();
     if (!data.HasKey(key)) return;
     data.DeleteKey(key);

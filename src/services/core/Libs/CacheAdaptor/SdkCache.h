@@ -1,9 +1,9 @@
 #pragma once
 
 // Per-game stored settings: every key is the caller's tag, "#" and CacheId (the game id). Runs on
-// the main thread. The last login's password is kept in the platform's secure-value store under
-// the same key, never in the plain settings; a plain value left by an older version moves there
-// on first read.
+// the main thread. Credentials (the last login's password, the stored session) are kept in the
+// platform's secure-value store under the same key, never in the plain settings; a plain value
+// left by an older version moves there on first read.
 
 #include <optional>
 #include <string>
@@ -19,6 +19,10 @@ public:
     static constexpr std::string_view LastLoginSuccessAccountTag = "LastLoginSuccessAccount";
     static constexpr std::string_view LastLoginSuccessPasswordTag = "LastLoginSuccessPassword";
     static constexpr std::string_view UsedAccountsTag = "UsedAccounts";
+    static constexpr std::string_view SdkStateCacheTag = "SdkStateCache";
+
+    // Whether the tag's value is served by the secure store.
+    static bool IsSecureTag(std::string_view tag);
 
     explicit SdkCache(std::string cacheId);
 
@@ -27,7 +31,7 @@ public:
     // tag + "#" + CacheId.
     std::string Key(std::string_view tag) const;
 
-    // The password's tag is served by the secure store here too.
+    // Secure tags are served by the secure store here too.
     std::string GetString(std::string_view tag, std::string_view defaultValue = "");
     void SetString(std::string_view tag, std::string_view value);
     void Delete(std::string_view tag);
@@ -54,8 +58,9 @@ public:
     void SaveUsedAccounts();
 
 private:
-    std::optional<std::string> ReadPassword();
-    void DropPlainPassword();
+    std::optional<std::string> ReadSecure(std::string_view tag);
+    void WriteSecure(std::string_view tag, std::string_view value);
+    void DropPlain(std::string_view tag);
 
     std::optional<std::vector<std::string>> _usedAccounts;
 };
