@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ServicesCoreTestSupport.h"
+
 #include <array>
 #include <mutex>
 #include <string>
@@ -21,24 +23,7 @@ namespace {
 using Tandelle::Utils::RichTextExtension::HyperLinkRichText;
 using Tandelle::Utils::RichTextExtension::TandelleRichTextPreprocessor;
 
-struct Logs {
-    Logs() {
-        token = engine::Debug::AddLogCallback([this](const std::string& m, const std::string&, engine::LogType t) {
-            std::lock_guard lock(mutex);
-            lines.push_back({t, m});
-        });
-    }
-    ~Logs() { engine::Debug::RemoveLogCallback(token); }
-    bool Has(engine::LogType type, const std::string& part) {
-        std::lock_guard lock(mutex);
-        for (auto& [t, m] : lines)
-            if (t == type && m.find(part) != std::string::npos) return true;
-        return false;
-    }
-    std::mutex mutex;
-    std::vector<std::pair<engine::LogType, std::string>> lines;
-    engine::LogCallbackList::Token token;
-};
+using Logs = services_core_test::LogLines;
 
 // An 800 x 600 overlay canvas; a text's top-left corner sits at the screen centre (400, 300).
 class HyperlinkTextTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include "corekit/Sdk/Agent/AgentHub.h"
 #include "corekit/Sdk/Config/SdkConfigManager.h"
+#include "corekit/Sdk/Module/PopWindow/CommonUIUtils.h"
 #include "engine/Debug.h"
 #include "engine/Object.h"
 #include "services/core/Features/Privacy/PrivacyJson.h"
@@ -183,7 +184,7 @@ void PrivacyPopWindow::OnCancelClick() {
 }
 
 void PrivacyPopWindow::OnResetClick() {
-    PrivacyViewManager::Ui().ShowWindowTwoButton(
+    CoreKit::Module::CommonUIUtils::ShowWindowTwoButton(
         ModalText("warningTitle"), ModalText("warningDesc"), ModalText("cancelButton"), ModalText("resetAndExitButton"),
         nullptr, [] {
             CoreKit::Agent::AgentHub::Instance()->recvDisAgreePrivacy("");

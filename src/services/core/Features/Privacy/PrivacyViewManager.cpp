@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "corekit/Sdk/Config/SdkConfigManager.h"
+#include "corekit/Sdk/Module/Loading/LoadingManager.h"
+#include "corekit/Sdk/Module/PopWindow/CommonUIUtils.h"
 #include "corekit/Sdk/Util/Type.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
@@ -34,7 +36,6 @@ constexpr std::uintmax_t kMaxGrantStateBytes = 64;
 struct Shared {
     std::mutex mutex;
     std::string directory, cachePath, grantPath;
-    PrivacyUi ui;
     engine::Ref<PrivacyViewManager> instance;
     int retryTimes = 1;
     platform::Event<> onRetryFinish;
@@ -49,19 +50,12 @@ Shared& State() {
     return *shared;
 }
 
-PrivacyUi DefaultUi() {
-    PrivacyUi ui;
-    ui.ShowWindowOneButton = [](const std::string& title, const std::string& content, const std::string&,
-                                std::function<void()>) {
-        engine::Debug::LogWarning("隐私 弹窗不可用:" + title + " " + content);
-    };
-    ui.ShowWindowTwoButton = [](const std::string& title, const std::string& content, const std::string&,
-                                const std::string&, std::function<void()>, std::function<void()>) {
-        engine::Debug::LogWarning("隐私 弹窗不可用:" + title + " " + content);
-    };
-    ui.ShowLoading = [] {};
-    ui.HideLoading = [] {};
-    return ui;
+void ShowLoading() {
+    if (auto spinner = CoreKit::Module::LoadingManager::Instance()) spinner->Show();
+}
+
+void HideLoading() {
+    if (auto spinner = CoreKit::Module::LoadingManager::Instance()) spinner->Hide();
 }
 
 std::string Text(int id) { return LocalizeManager::Instance().GetLocalTextById(id); }
@@ -100,29 +94,10 @@ engine::Ref<PrivacyViewManager> PrivacyViewManager::Instance() {
 
 void PrivacyViewManager::Awake() {
     State().instance = engine::Ref<PrivacyViewManager>(this);
-    if (!State().ui.ShowWindowOneButton) State().ui = DefaultUi();
 }
 
 void PrivacyViewManager::OnDestroy() {
     if (State().instance.get() == this) State().instance = {};
-}
-
-PrivacyUi PrivacyViewManager::Ui() {
-    Shared& s = State();
-    std::lock_guard lock(s.mutex);
-    if (!s.ui.ShowWindowOneButton) s.ui = DefaultUi();
-    return s.ui;
-}
-
-void PrivacyViewManager::SetUi(PrivacyUi ui) {
-    PrivacyUi fallback = DefaultUi();
-    if (!ui.ShowWindowOneButton) ui.ShowWindowOneButton = fallback.ShowWindowOneButton;
-    if (!ui.ShowWindowTwoButton) ui.ShowWindowTwoButton = fallback.ShowWindowTwoButton;
-    if (!ui.ShowLoading) ui.ShowLoading = fallback.ShowLoading;
-    if (!ui.HideLoading) ui.HideLoading = fallback.HideLoading;
-    Shared& s = State();
-    std::lock_guard lock(s.mutex);
-    s.ui = std::move(ui);
 }
 
 void PrivacyViewManager::FormPaths() {
@@ -184,7 +159,7 @@ platform::Task<PrivacyResult> PrivacyViewManager::SetUp(bool withPdns, bool catc
     } catch (...) {
         if (!catchConfigFailure) throw;
         engine::Debug::LogError("隐私V2 游戏配置解析错误");
-        Ui().ShowWindowOneButton(Text(5), Text(8), Text(4), [] { Quit(); });
+        CoreKit::Module::CommonUIUtils::ShowWindowOneButton(Text(5), Text(8), Text(4), [] { Quit(); });
         CompleteGrantTask(false, "游戏配置解析错误");
         hasReady_ = false;
         return m_task;
@@ -207,7 +182,7 @@ platform::Task<PrivacyResult> PrivacyViewManager::SetUp(bool withPdns, bool catc
 }
 
 void PrivacyViewManager::TryFetchData() {
-    if (_isNeedLoading) Ui().ShowLoading();
+    if (_isNeedLoading) ShowLoading();
     error_Code = 7;
     apiErrorCode.clear();
     FetchDataSyncAndroid();
@@ -240,7 +215,7 @@ void PrivacyViewManager::FetchDataSyncAndroid() {
 }
 
 void PrivacyViewManager::CompleteGrantTask(bool isagree, std::string extra) {
-    if (_isNeedLoading) Ui().HideLoading();
+    if (_isNeedLoading) HideLoading();
     m_privacyResult = {isagree, std::move(extra)};
     if (m_task.Valid() && !m_taskStarted) {
         *m_taskValue = m_privacyResult;
@@ -401,7 +376,7 @@ platform::Task<void> PrivacyViewManager::RetryRoad(engine::Ref<PrivacyViewManage
         fetched = result.isOK;
     }
     if (!self) co_return;
-    Ui().HideLoading();
+    HideLoading();
     if (fetched && self->ValidityCheck()) self->HandleFetchSuccess();
     else self->HandleFetchFail();
 }
@@ -486,7 +461,7 @@ void PrivacyViewManager::FetchFailNoUseCache() {
         }
     }
     engine::Ref<PrivacyViewManager> self(this);
-    Ui().ShowWindowTwoButton(
+    CoreKit::Module::CommonUIUtils::ShowWindowTwoButton(
         Text(5), Text(error_Code) + code, Text(6), Text(4),
         [self] {
             if (self) self->HandleHasNetWork();
@@ -502,7 +477,7 @@ void PrivacyViewManager::FetchFailUseCache() {
         ShowPopWindow(0, nullptr);
         return;
     }
-    Ui().ShowWindowOneButton(Text(3), Text(1), Text(4), [] { Quit(); });
+    CoreKit::Module::CommonUIUtils::ShowWindowOneButton(Text(3), Text(1), Text(4), [] { Quit(); });
     CompleteGrantTask(false, "network error");
 }
 
@@ -512,7 +487,7 @@ void PrivacyViewManager::HandleNoNetWork() {
         return;
     }
     engine::Ref<PrivacyViewManager> self(this);
-    Ui().ShowWindowTwoButton(
+    CoreKit::Module::CommonUIUtils::ShowWindowTwoButton(
         Text(5), Text(1), Text(6), Text(4),
         [self] {
             if (self) self->HandleHasNetWork();
@@ -542,7 +517,6 @@ void PrivacyTesting::Reset() {
         s.directory.clear();
         s.cachePath.clear();
         s.grantPath.clear();
-        s.ui = DefaultUi();
     }
     s.instance = {};
     s.retryTimes = 1;

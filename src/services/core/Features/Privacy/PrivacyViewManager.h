@@ -33,19 +33,6 @@ class WebViewClient;
 
 namespace Tandelle::Privacy {
 
-// What the module shows through the core kit: its pop-ups (each button runs its callback, then the
-// pop-up closes) and its loading spinner.
-struct PrivacyUi {
-    std::function<void(const std::string& title, const std::string& content, const std::string& confirmText,
-                       std::function<void()> cb)>
-        ShowWindowOneButton;
-    std::function<void(const std::string& title, const std::string& content, const std::string& confirmText,
-                       const std::string& cancelText, std::function<void()> confirmcb, std::function<void()> cancelcb)>
-        ShowWindowTwoButton;
-    std::function<void()> ShowLoading;
-    std::function<void()> HideLoading;
-};
-
 class PrivacyViewManager : public engine::Component {
 public:
     using Addresses = std::optional<std::vector<std::string>>;
@@ -53,9 +40,6 @@ public:
     // The one manager; made on an object "PrivacyComponent" (kept across scene loads) with the
     // native bridge when there is none.
     static engine::Ref<PrivacyViewManager> Instance();
-
-    static PrivacyUi Ui();
-    static void SetUi(PrivacyUi ui);
 
     // The module's folder and files in the persistent-data folder, formed on first use.
     static std::string PRIVACY_DIRECTORY();

@@ -1,6 +1,6 @@
 #pragma once
 
-// For tests only: forget the module's process-wide state (paths, seams, retry settings, fetch).
+// For tests only: forget the module's process-wide state (paths, retry settings, fetch).
 
 namespace Tandelle::Privacy {
 
