@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServicesCoreTestSupport.h"
@@ -23,7 +25,8 @@
 #include "engine/RectTransform.h"
 #include "engine/Resources.h"
 #include "engine/Transform.h"
-#include "services/core/Features/Privacy/AgreementConsent.h"
+#include "net/HttpClient.h"
+#include "services/core/Features/Agreement/AgreementClient.h"
 #include "services/core/Features/Privacy/GameConfigParse.h"
 #include "services/core/Features/Privacy/LocalizeManager.h"
 #include "services/core/Features/Privacy/PrivacyLinks.h"
@@ -32,6 +35,10 @@
 #include "services/core/Features/Privacy/PrivacyViewManager.h"
 #include "services/core/Features/Privacy/PrivacyViewManagerTesting.h"
 #include "services/core/Features/WebViewTools/WebViewClient.h"
+#include "services/core/Utils/RichTextExtension/TandelleHyperlinkText.h"
+#include "engine/Screen.h"
+#include "ui/Canvas.h"
+#include "webview/EmbeddedWebView.h"
 #include "task/MainThreadDispatcher.h"
 #include "ui/Button.h"
 #include "ui/EventSystem.h"
@@ -44,7 +51,7 @@ namespace fs = std::filesystem;
 using CoreKit::Config::GameConfig;
 using CoreKit::Module::CommonUIUtils;
 using CoreKit::Module::TDPopWindowView;
-using Tandelle::Privacy::AgreementConsent;
+using Tandelle::Agreement::V1::AgreementClient;
 using Tandelle::Privacy::AgreementLink;
 using Tandelle::Privacy::PrivacyResult;
 using Tandelle::Privacy::PrivacyViewManager;
@@ -123,7 +130,7 @@ protected:
     }
 
     static PrivacyResult SetupResult() {
-        auto task = AgreementConsent::Setup();
+        auto task = AgreementClient::Setup();
         Await(task);
         return task.Result();
     }
@@ -168,19 +175,19 @@ TEST_F(PrivacyTest, SwitchOnFetchesFromJavaAndAlwaysGoesOn) {
     EXPECT_EQ(SetupResult(), (PrivacyResult{true, "安卓原生"}));
     auto manager = PrivacyViewManager::Instance();
     EXPECT_TRUE(manager->HasReady());
-    EXPECT_EQ(AgreementConsent::GetPrivacyJson(), nullptr);
+    EXPECT_EQ(AgreementClient::GetPrivacyJson(), nullptr);
     EXPECT_TRUE(logs.Has("[中台] 获取到安卓的隐私配置为空"));
 
     activity->Answer("callGetProtocolsJson", android::JavaValue(std::string(kDocument)));
     EXPECT_EQ(SetupResult(), (PrivacyResult{true, "安卓原生"}));
-    ASSERT_NE(AgreementConsent::GetPrivacyJson(), nullptr);
-    AgreementConsent::ShowPopWindow(5, nullptr);
+    ASSERT_NE(AgreementClient::GetPrivacyJson(), nullptr);
+    AgreementClient::ShowPopWindow(5, nullptr);
     EXPECT_EQ(activity->CountOf("callShowPrivacy"), 1);
 
     // The Java layer failing is logged and still lets the game go on.
     activity->Throw("callGetProtocolsJson", "java.lang.IllegalStateException", "no activity");
     EXPECT_EQ(SetupResult(), (PrivacyResult{true, "安卓原生"}));
-    EXPECT_EQ(AgreementConsent::GetPrivacyJson(), nullptr);
+    EXPECT_EQ(AgreementClient::GetPrivacyJson(), nullptr);
 }
 
 TEST_F(PrivacyTest, UnreadableConfigurationShowsTheQuitDialogAndRefusesAtOnce) {
@@ -242,7 +249,7 @@ TEST_F(PrivacyTest, GrantFileReadsAsABooleanOrAsNotGranted) {
 TEST_F(PrivacyTest, RetryRoadTriesUpToTheRetryTimesThenOffersRetryOrQuit) {
     activity->Answer("callGetProtocolsJson", android::JavaValue(std::string()));
     int finished = 0;
-    AgreementConsent::SetRetryTimes(3, [&] { ++finished; });
+    AgreementClient::SetRetryTimes(3, [&] { ++finished; });
     EXPECT_EQ(PrivacyViewManager::RetryTimes(), 3);
     EXPECT_EQ(PrivacyViewManager::RetryFinishCallbackCount(), 1u);
     auto manager = PrivacyViewManager::Instance();
@@ -326,6 +333,262 @@ TEST_F(GameConfigParseTest, MissingMemberIsOffAndABadValueOrKeyIsAnError) {
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "密钥错误,数据包解密失败.");
     }
+}
+
+TEST(PrivacyTextsTest, AuthorisedNamesJoinWithTheRightConjunction) {
+    using Tandelle::Privacy::JoinAuthorisedNames;
+    EXPECT_EQ(JoinAuthorisedNames({}), "");
+    EXPECT_EQ(JoinAuthorisedNames({"《A》"}), "《A》");
+    EXPECT_EQ(JoinAuthorisedNames({"《A》", "《B》"}), "《A》和《B》");
+    EXPECT_EQ(JoinAuthorisedNames({"《A》", "《B》", "《C》"}), "《A》《B》以及《C》");
+}
+
+TEST(PrivacyTextsTest, NamesBecomeOneAnchorPerOccurrenceAndNeverNest) {
+    using Tandelle::Privacy::MakeAgreementLinks;
+    const std::vector<AgreementLink> agreements = {
+        {"用户协议", "https://p.example/用户协议", true},
+        {"协议", "https://p.example/x", true},
+        {"<b>", "https://p.example/a b\"c", true},
+    };
+    // "协议" occurs inside the first name and inside its URL: neither is touched again.
+    EXPECT_EQ(MakeAgreementLinks("读用户协议和协议", agreements),
+              "读<a href=\"https://p.example/%E7%94%A8%E6%88%B7%E5%8D%8F%E8%AE%AE\">用户协议</a>和"
+              "<a href=\"https://p.example/x\">协议</a>");
+    EXPECT_EQ(MakeAgreementLinks("协议,协议", agreements),
+              "<a href=\"https://p.example/x\">协议</a>,<a href=\"https://p.example/x\">协议</a>");
+    // A URL that would break the anchor and a name that would open a tag are made safe.
+    EXPECT_EQ(MakeAgreementLinks("<b>", agreements), "<a href=\"https://p.example/a%20bc\"><\u200Bb></a>");
+    EXPECT_EQ(MakeAgreementLinks("none here", agreements), "none here");
+}
+
+TEST(PrivacyTextsTest, LinksAreCleanedAndOnlyWebPagesOpen) {
+    using Tandelle::Privacy::IsOpenableLink;
+    using Tandelle::Privacy::ProcessLink;
+    EXPECT_EQ(ProcessLink("\"https://a/b\""), "https://a/b");
+    services_core_test::LogLines logs;
+    EXPECT_EQ(ProcessLink(""), "");
+    EXPECT_TRUE(logs.Has("错误，链接为空"));
+    EXPECT_TRUE(IsOpenableLink("https://a"));
+    EXPECT_TRUE(IsOpenableLink("HTTP://a"));
+    EXPECT_FALSE(IsOpenableLink("javascript:alert(document.cookie)"));
+    EXPECT_TRUE(logs.Has("scheme:javascript"));
+    EXPECT_FALSE(logs.Has("document.cookie"));
+    EXPECT_FALSE(IsOpenableLink("file:///data/x"));
+    EXPECT_FALSE(IsOpenableLink(""));
+}
+
+TEST_F(PrivacyTest, ModuleTextsFollowTheDeviceLanguage) {
+    const auto& texts = Tandelle::Privacy::LocalizeManager::Instance();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"vi-VN", "Thử lại"}, {"fr-FR", "Retry"}, {"zh-TW", "重试"}, {"zh-CN", "重试"}, {"en-US", "Retry"}};
+    for (const auto& [culture, retry] : cases) {
+        engine::Application::SetCurrentCultureName(culture);
+        EXPECT_EQ(texts.GetLocalTextById(6), retry) << culture;
+    }
+    Logs logs;
+    EXPECT_EQ(texts.GetLocalTextById(9), "");
+    EXPECT_TRUE(logs.Has("字体ID9不存在！"));
+}
+
+// The two window templates, with the parts the windows look up by path.
+class PrivacyWindowsTest : public PrivacyTest {
+protected:
+    void SetUp() override {
+        PrivacyTest::SetUp();
+        engine::Resources::RegisterTemplate("Prefabs/PrivacyPopWindow", [](engine::GameObject& root) {
+            root.AddComponent<engine::RectTransform>();
+            root.AddComponent<platform::Canvas>();
+            Node(root, "title").AddComponent<platform::Text>();
+            auto& content = Node(root, "content");
+            for (const char* name : {"agreeButton", "refuseButton", "cancelButton", "resetButton"}) {
+                auto& button = Node(content, name);
+                button.AddComponent<platform::Image>();
+                button.AddComponent<platform::Button>();
+                Node(button, "Text").AddComponent<platform::Text>();
+            }
+            auto& text = Node(Node(Node(content, "Scroll View"), "Viewport"), "Content");
+            text.AddComponent<TandelleHyperlinkText>();
+            root.AddComponent<Tandelle::Privacy::PrivacyPopWindow>();
+        });
+        engine::Resources::RegisterTemplate("Prefabs/PrivacySumWindow", [](engine::GameObject& root) {
+            root.AddComponent<engine::RectTransform>();
+            root.AddComponent<platform::Canvas>();
+            auto& bg = Node(root, "bg");
+            bg.AddComponent<platform::Image>();
+            Node(bg, "title").AddComponent<platform::Text>();
+            auto& item = Node(Node(Node(Node(bg, "Scroll View"), "Viewport"), "Content"), "item");
+            item.AddComponent<platform::Image>();
+            item.AddComponent<platform::Button>();
+            Node(item, "Image").AddComponent<platform::Image>();
+            Node(item, "Text").AddComponent<platform::Text>();
+            auto& close = Node(bg, "close");
+            close.AddComponent<platform::Image>();
+            close.AddComponent<platform::Button>();
+            Node(close, "Image").AddComponent<platform::Image>();
+            root.AddComponent<Tandelle::Privacy::PrivacySumWindow>();
+        });
+        engine::Screen::SetResolution(1080, 2400);
+        Tandelle::Services::Core::WebViewClient::SetGameOrientationAndSize(
+            Tandelle::Services::Core::GameOrientation::Portrait, 2400, 1080);
+        web = std::make_shared<Tandelle::Services::Core::WebViewClient>(Tandelle::Services::Core::WebviewSetting{});
+        PrivacyViewManager::Instance()->SetWebClient(web);
+    }
+    void TearDown() override {
+        web.reset();
+        engine::Resources::Unregister("Prefabs/PrivacyPopWindow");
+        engine::Resources::Unregister("Prefabs/PrivacySumWindow");
+        PrivacyTest::TearDown();
+    }
+    static engine::GameObject& Node(engine::GameObject& parent, const char* name) {
+        return engine::RectTransform::Create(name, &parent.transform())->gameObject();
+    }
+    static void Frame() { engine::Engine::Tick(0.02f); }
+    static std::vector<std::string> ItemTexts(const engine::Ref<Tandelle::Privacy::PrivacySumWindow>& window) {
+        std::vector<std::string> out;
+        engine::Transform* content = window->transform().Find("bg/Scroll View/Viewport/Content");
+        for (int i = 0; i < content->childCount(); ++i)
+            out.push_back(content->GetChild(i)->Find("Text")->gameObject().GetComponent<platform::Text>()->text());
+        return out;
+    }
+    std::string OpenedUrl() const { return web->GetWebView() ? web->GetWebView()->Url() : std::string(); }
+
+    std::shared_ptr<Tandelle::Services::Core::WebViewClient> web;
+};
+
+TEST_F(PrivacyWindowsTest, SummaryListsTheUnauthorisedAgreementsAndOpensOnlyWebPages) {
+    EXPECT_EQ(SetupResult(), (PrivacyResult{true, "安卓原生"}));
+    bool closed = false;
+    AgreementClient::ShowPrivacyPage(7, [&] { closed = true; });
+    auto window = Tandelle::Privacy::PrivacySumWindow::Instance();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->transform().parent(), &PrivacyViewManager::Instance()->transform());
+    EXPECT_EQ(window->m_Canvas->sortingOrder(), 7);
+    Frame();
+    EXPECT_EQ(ItemTexts(window), (std::vector<std::string>{"《用户协议》和《隐私政策》", "《儿童隐私》"}));
+
+    // The summary line shows the native window; the item's javascript page is refused.
+    platform::EventSystem::Click(window->unitBtn->gameObject());
+    EXPECT_EQ(activity->CountOf("callShowPrivacy"), 1);
+    Logs logs;
+    engine::Transform* content = window->transform().Find("bg/Scroll View/Viewport/Content");
+    platform::EventSystem::Click(content->GetChild(1)->gameObject());
+    EXPECT_FALSE(web->isShowing);
+    EXPECT_TRUE(logs.Has("scheme:javascript"));
+
+    platform::EventSystem::Click(window->closeBtn->gameObject());
+    EXPECT_TRUE(closed);
+    Frame();
+    EXPECT_FALSE(window);
+}
+
+TEST_F(PrivacyWindowsTest, SummaryOfOnlyUnauthorisedAgreementsShowsAnEmptyLineThenEachItem) {
+    activity->Answer("callGetProtocolsJson", android::JavaValue(std::string(R"json({"agreements": [
+        {"name": "A", "url": "https://p.example/a", "isAuthorized": false},
+        {"name": "B", "url": "\"https://p.example/b\"", "isAuthorized": "False"}]})json")));
+    EXPECT_EQ(SetupResult(), (PrivacyResult{true, "安卓原生"}));
+    AgreementClient::ShowPrivacyPage(0, nullptr);
+    auto window = Tandelle::Privacy::PrivacySumWindow::Instance();
+    Frame();
+    EXPECT_EQ(ItemTexts(window), (std::vector<std::string>{"", "A", "B"}));
+    engine::Transform* content = window->transform().Find("bg/Scroll View/Viewport/Content");
+    platform::EventSystem::Click(content->GetChild(2)->gameObject());
+    EXPECT_TRUE(web->isShowing);
+    EXPECT_EQ(OpenedUrl(), "https://p.example/b");
+}
+
+TEST_F(PrivacyWindowsTest, GrantedPlayersSeeCancelAndResetAndResetRefusesThroughTheHub) {
+    EXPECT_EQ(SetupResult(), (PrivacyResult{true, "安卓原生"}));
+    WriteFile(GrantFile(), "True");
+    auto window = Tandelle::Privacy::PrivacyPopWindow::Instance();
+    ASSERT_TRUE(window);
+    int closes = 0;
+    window->Show(nullptr, 3, [&] { ++closes; });
+    Frame();
+    EXPECT_EQ(window->m_titleText->text(), "隐私保护");
+    EXPECT_EQ(window->m_contenText->text(),
+              "请阅读<a href=\"https://p.example/user\">《用户协议》</a>和"
+              "<a href=\"https://p.example/privacy\">《隐私政策》</a>");
+    EXPECT_FALSE(window->m_buttonAgree->gameObject().activeSelf());
+    EXPECT_FALSE(window->m_buttonRefuse->gameObject().activeSelf());
+    EXPECT_TRUE(window->m_buttonCancel->gameObject().activeSelf());
+    EXPECT_TRUE(window->m_buttonReset->gameObject().activeSelf());
+    EXPECT_EQ(window->m_buttonResetText->text(), "撤回");
+
+    // Cancel hides the filled window; showing it again does not fill it anew.
+    platform::EventSystem::Click(window->m_buttonCancel->gameObject());
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(window->gameObject().activeSelf());
+    window->m_titleText->SetText("kept");
+    window->Show(nullptr, 3, nullptr);
+    Frame();
+    EXPECT_EQ(window->m_titleText->text(), "kept");
+
+    std::vector<std::string> refusals;
+    CoreKit::Agent::AgentHub::Instance()->Callback().onDisAgreePrivacy.Add(
+        [&](std::string extra) { refusals.push_back(extra); });
+    window->Show(nullptr, 3, [&] { ++closes; });
+    platform::EventSystem::Click(window->m_buttonReset->gameObject());
+    EXPECT_EQ(closes, 2);
+    const auto popUps = PopUps();
+    ASSERT_EQ(popUps.size(), 1u);
+    EXPECT_EQ(TextAt(*popUps[0], "title"), "警告");
+    EXPECT_EQ(TextAt(*popUps[0], "content/confirmButton/Text"), "取消");
+    EXPECT_EQ(TextAt(*popUps[0], "content/cancelButton/Text"), "撤回并退出");
+    Frame();
+    EXPECT_FALSE(window);
+    platform::EventSystem::Click(popUps[0]->cancelButton()->gameObject());
+    EXPECT_EQ(refusals, std::vector<std::string>{""});
+    EXPECT_EQ(ReadFile(GrantFile()), "False");
+    EXPECT_TRUE(engine::Application::quitRequested());
+}
+
+TEST_F(PrivacyWindowsTest, ConsentLinkOpensItsPageWithoutQuotesAndAgreeWritesTheGrant) {
+    EXPECT_EQ(SetupResult(), (PrivacyResult{true, "安卓原生"}));
+    auto window = Tandelle::Privacy::PrivacyPopWindow::Instance();
+    window->Show(nullptr, 0, nullptr);
+    Frame();
+    EXPECT_TRUE(window->m_buttonAgree->gameObject().activeSelf());
+    EXPECT_FALSE(window->m_buttonReset->gameObject().activeSelf());
+    TandelleHyperlinkText::HyperlinkInfo info;
+    info.linkUrl = "\"https://p.example/user\"";
+    window->m_contenText->onHrefClick().Invoke(info);
+    EXPECT_EQ(OpenedUrl(), "https://p.example/user");
+
+    platform::EventSystem::Click(window->m_buttonAgree->gameObject());
+    EXPECT_EQ(ReadFile(GrantFile()), "True");
+    Frame();
+    EXPECT_FALSE(window);
+}
+
+TEST_F(PrivacyWindowsTest, PageFetchCarriesNoHeaderOfTheSharedClient) {
+    httplib::Server server;
+    server.set_keep_alive_max_count(1);
+    std::mutex mutex;
+    std::string seenAuthorization = "<none>";
+    server.Get("/page", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        if (req.has_header("Authorization")) seenAuthorization = req.get_header_value("Authorization");
+        res.set_content("<html>ok</html>", "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::yield();
+
+    auto http = std::make_shared<platform::HttpClient>();
+    http->DefaultRequestHeaders().Add("Authorization", "Bearer secret-token");
+    PrivacyViewManager::Instance()->SetCommonHttpClient(std::make_shared<AgreementClient>(std::string(), http));
+    auto window = Tandelle::Privacy::PrivacyPopWindow::Instance();
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    auto page = window->GetHTMLString(base + "/page");
+    ASSERT_TRUE(page.Wait(std::chrono::seconds(20)));
+    EXPECT_EQ(page.Result(), std::optional<std::string>("<html>ok</html>"));
+    auto missing = window->GetHTMLString(base + "/absent");
+    ASSERT_TRUE(missing.Wait(std::chrono::seconds(20)));
+    EXPECT_EQ(missing.Result(), std::nullopt);
+    server.stop();
+    thread.join();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seenAuthorization, "<none>");
 }
 
 }  // namespace

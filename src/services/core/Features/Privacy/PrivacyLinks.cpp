@@ -10,8 +10,14 @@
 namespace Tandelle::Privacy {
 namespace {
 
-// Reserved URL characters stay as they are, and so do escapes already made.
-std::string MarkupSafeUrl(std::string_view url) { return platform::PercentEncode(url, ":/?#[]@!$&'()*+,;=", true); }
+// Quotes go (a clicked address loses them anyway); reserved URL characters and escapes already
+// made stay as they are.
+std::string MarkupSafeUrl(std::string_view url) {
+    std::string unquoted;
+    for (char c : url)
+        if (c != '"') unquoted += c;
+    return platform::PercentEncode(unquoted, ":/?#[]@!$&'()*+,;=", true);
+}
 
 // A zero-width space after '<' keeps a name from opening or closing a tag of the markup.
 std::string MarkupSafeName(std::string_view name) {

@@ -17,8 +17,8 @@ struct AgreementLink {
 
 // Every occurrence of an agreement's name becomes <a href="URL">NAME</a>, in one left-to-right
 // pass: at each place the first agreement (in list order) whose name starts there wins, and text
-// inside an inserted anchor is never looked at again. The URL is percent-encoded where the markup
-// would break ('"', blanks, '<', '>', controls) and a '<' in the name is kept from opening a tag.
+// inside an inserted anchor is never looked at again. The URL loses its quotes and is
+// percent-encoded where the markup would break (blanks, '<', '>', controls) and a '<' in the name is kept from opening a tag.
 std::string MakeAgreementLinks(std::string_view src, const std::vector<AgreementLink>& agreements);
 
 // The earlier rule: runs of the form 《...》 that name an authorised agreement become anchors.

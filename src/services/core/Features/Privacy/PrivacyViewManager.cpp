@@ -15,6 +15,7 @@
 #include "files/StoredFile.h"
 #include "net/HttpClient.h"
 #include "rpc/RPCClient.h"
+#include "services/core/Features/Agreement/AgreementClient.h"
 #include "rpc/SafeDNSResolver.h"
 #include "rpc/StaticMethods.h"
 #include "services/core/Features/Privacy/GameConfigParse.h"
@@ -174,7 +175,7 @@ platform::Task<PrivacyResult> PrivacyViewManager::SetUp(bool withPdns, bool catc
 
     if (withPdns) {
         const auto config = CoreKit::Config::SdkConfigManager::gameConfig();
-        if (config && config->Distro.BuildConfig.usePDns) pdnsIP = GetIpByPdns(agreementHttpClient_);
+        if (config && config->Distro.BuildConfig.usePDns) pdnsIP = GetIpByPdns(AgreementHttpClient());
     }
     engine::Debug::Log("隐私V2功能 在当前渠道配置已开启！如需关闭请前往中台配置面板取消勾选 ShowPrivacyPolicy 开关！");
     TryFetchData();
@@ -262,8 +263,12 @@ void PrivacyViewManager::SetRetryTimes(int times, std::function<void()> cb) {
 int PrivacyViewManager::RetryTimes() { return State().retryTimes; }
 std::size_t PrivacyViewManager::RetryFinishCallbackCount() { return State().onRetryFinish.Count(); }
 
-void PrivacyViewManager::SetCommonHttpClient(std::shared_ptr<platform::HttpClient> agreementHttpClient) {
-    agreementHttpClient_ = std::move(agreementHttpClient);
+void PrivacyViewManager::SetCommonHttpClient(std::shared_ptr<Agreement::V1::AgreementClient> client) {
+    agreementClient = std::move(client);
+}
+
+std::shared_ptr<platform::HttpClient> PrivacyViewManager::AgreementHttpClient() const {
+    return agreementClient ? agreementClient->HttpClient() : nullptr;
 }
 
 void PrivacyViewManager::SetWebClient(std::shared_ptr<Services::Core::WebViewClient> webViewClient) {

@@ -30,6 +30,9 @@ class HttpClient;
 namespace Tandelle::Services::Core {
 class WebViewClient;
 }
+namespace Tandelle::Agreement::V1 {
+class AgreementClient;
+}
 
 namespace Tandelle::Privacy {
 
@@ -60,10 +63,10 @@ public:
     void IsNeedLoading(bool isNeedLoading) { _isNeedLoading = isNeedLoading; }
     bool NeedLoading() const { return _isNeedLoading; }
 
-    // The HTTP client of the game's agreement client: the host of its base address is looked up
-    // through the public DNS, and the windows' page fetch goes over its handler.
-    void SetCommonHttpClient(std::shared_ptr<platform::HttpClient> agreementHttpClient);
-    std::shared_ptr<platform::HttpClient> AgreementHttpClient() const { return agreementHttpClient_; }
+    // The game's agreement client: the host of its HTTP client's base address is looked up through
+    // the public DNS, and the windows' page fetch goes over that client's handler.
+    void SetCommonHttpClient(std::shared_ptr<Agreement::V1::AgreementClient> agreementClient);
+    std::shared_ptr<platform::HttpClient> AgreementHttpClient() const;
     void SetWebClient(std::shared_ptr<Services::Core::WebViewClient> webViewClient);
     std::shared_ptr<Services::Core::WebViewClient> GetWebviewClient() const { return _webViewClient; }
 
@@ -127,7 +130,7 @@ private:
     platform::Task<Addresses> pdnsIP;
     bool inited_ = false;
     bool hasReady_ = false;
-    std::shared_ptr<platform::HttpClient> agreementHttpClient_;
+    std::shared_ptr<Agreement::V1::AgreementClient> agreementClient;
     bool _isNeedLoading = true;
     std::shared_ptr<Services::Core::WebViewClient> _webViewClient;
 };
