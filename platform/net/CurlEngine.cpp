@@ -233,10 +233,15 @@ struct Catcher {
     std::function<void()> job;
 };
 
+Catcher* CurlEngine::Decided() {
+    static Catcher* const mark = new Catcher();  // only its address is used
+    return mark;
+}
+
 bool CurlEngine::HandOver(CurlTransfer& transfer, std::function<void()>& job) {
     // Decided from here on: later deliveries (the body after the headers) go to the pool.
-    if (transfer.handoff_.exchange(CurlTransfer::kDecided) != CurlTransfer::kCaught) return false;
-    auto* catcher = transfer.catcher_;
+    auto* catcher = transfer.handoff_.exchange(Decided());
+    if (!catcher || catcher == Decided()) return false;
     std::lock_guard lock(catcher->mutex);
     catcher->job = std::move(job);
     catcher->ready.notify_one();
@@ -249,9 +254,8 @@ void CurlEngine::Deliver(CurlTransfer& transfer, std::function<void()> job) {
 
 bool CurlEngine::Catch(CurlTransfer& transfer) {
     Catcher catcher;
-    transfer.catcher_ = &catcher;
-    int expected = CurlTransfer::kOpen;
-    if (!transfer.handoff_.compare_exchange_strong(expected, CurlTransfer::kCaught)) return false;
+    Catcher* open = nullptr;
+    if (!transfer.handoff_.compare_exchange_strong(open, &catcher)) return false;
     std::function<void()> job;
     {
         std::unique_lock lock(catcher.mutex);
@@ -279,9 +283,9 @@ bool CurlEngine::Drive(const std::shared_ptr<CurlTransfer>& transfer, bool inlin
     driving_ = true;
     // Already finished (its completion is on its way), past its headers or caught by another waiter:
     // nothing to drive.
-    int open = CurlTransfer::kOpen;
+    Catcher* open = nullptr;
     const bool ran = transfer->CurrentPhase() != CurlTransfer::Phase::Done && !transfer->HeadersDelivered() &&
-                     transfer->handoff_.compare_exchange_strong(open, CurlTransfer::kDecided);
+                     transfer->handoff_.compare_exchange_strong(open, Decided());
     if (ran) {
         ContinuationDeferral deferral;
         driven_ = transfer.get();

@@ -18,13 +18,16 @@
 namespace platform::detail {
 
 class CurlTransfer;
+struct Catcher;
 
 // The process's one HTTP engine: one curl multi handle and one connection pool. Transfers are
 // prepared on the caller's thread and handed over here. The multi handle is driven by whoever holds
 // the driver's role: the I/O thread while it has work, or a caller waiting for a transfer while the
 // I/O thread is idle (a lone send then costs no thread hop). Finished transfers are completed on the
 // pool, so neither callers' continuations nor the library's own run on the I/O thread; a waiting
-// driver completes its own transfer itself, keeping callers' continuations off its thread too.
+// driver completes its own transfer itself, and a caller waiting for a transfer that another thread
+// drives is handed its completion directly (one hop, not two by way of the pool). Either way callers'
+// continuations that are not marked inline still go to the pool.
 // Never destroyed; stopped at exit before the TLS library is torn down.
 class CurlEngine {
 public:
@@ -60,6 +63,7 @@ private:
     bool Catch(CurlTransfer& transfer);
     // Gives `job` to the caller waiting for `transfer`, if one is; false otherwise.
     static bool HandOver(CurlTransfer& transfer, std::function<void()>& job);
+    static Catcher* Decided();
 
     struct Command {
         enum class Kind { Start, Cancel, Fail, Run } kind;

@@ -101,6 +101,7 @@ private:
 // a note belong to the thread that holds the transfer: the preparing thread until it is started, the
 // I/O thread afterwards.
 class CurlEngine;
+struct Catcher;
 
 class CurlTransfer : public std::enable_shared_from_this<CurlTransfer> {
 public:
@@ -212,10 +213,9 @@ private:
     bool connected_ = false;
     bool headersPending_ = false;  // reached, to be delivered by the driving caller
     bool completed_ = false;
-    // Who runs the completion: open, a caller waits for it (catcher_), or decided (driven here, or the pool).
-    enum Handoff { kOpen, kCaught, kDecided };
-    std::atomic<int> handoff_{kOpen};
-    struct Catcher* catcher_ = nullptr;
+    // Who runs the completion: open (null), the caller waiting for it, or decided (driven by its
+    // waiter, or the pool): CurlEngine's Decided().
+    std::atomic<Catcher*> handoff_{nullptr};
     // Content codings undone here, in the order they are undone; `decoded_`: the reply's encoding
     // headers describe bytes nobody will see.
     std::vector<std::unique_ptr<Inflater>> decoders_;
