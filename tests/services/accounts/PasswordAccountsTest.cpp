@@ -36,6 +36,11 @@ constexpr const char* kUpdatePath = "/UserProfile/UpdatePasswordAuthInfo";
 class Recorder {
 public:
     struct Shown {
+        Shown(std::string kind, std::string title, std::string text, std::any owner = {}, float seconds = 0,
+              CommonUiUtil::Action confirm = {}, CommonUiUtil::Action cancel = {},
+              CommonUiUtil::DialogOption option = CommonUiUtil::DialogOption::Both)
+            : kind(std::move(kind)), title(std::move(title)), text(std::move(text)), owner(std::move(owner)),
+              seconds(seconds), confirm(std::move(confirm)), cancel(std::move(cancel)), option(option) {}
         std::string kind, title, text;
         std::any owner;
         float seconds = 0;
@@ -45,30 +50,30 @@ public:
 
     Recorder() {
         Keep(CommonUiUtil::ShowMsgAction, [this](const std::any& owner, const std::string& msg, float s) {
-            shown.push_back({"toast", "", msg, owner, s});
+            Add({"toast", "", msg, owner, s});
         });
         Keep(CommonUiUtil::ShowLoadingAction, [this](const std::any& owner, float s, const std::string&) {
-            shown.push_back({"loading", "", "", owner, s});
+            Add({"loading", "", "", owner, s});
         });
-        Keep(CommonUiUtil::HideLoadingAction, [this](const std::any& owner) { shown.push_back({"hide", "", "", owner}); });
+        Keep(CommonUiUtil::HideLoadingAction, [this](const std::any& owner) { Add({"hide", "", "", owner}); });
         Keep(CommonUiUtil::ShowDialogAction,
              [this](const std::any& owner, const std::string& title, const std::string& content,
                     const CommonUiUtil::Action& confirm, const CommonUiUtil::Action& cancel,
                     CommonUiUtil::DialogOption option) {
-                 shown.push_back({"dialog", title, content, owner, 0, confirm, cancel, option});
+                 Add({"dialog", title, content, owner, 0, confirm, cancel, option});
              });
         Keep(CommonUiUtil::ShowNewDialogAction,
              [this](const std::any& owner, const std::string& title, const std::string& content,
                     const CommonUiUtil::LabelledAction& confirm, const CommonUiUtil::LabelledAction& cancel) {
-                 shown.push_back({"choice", title, content + " [" + confirm.first + "|" + cancel.first + "]", owner, 0,
+                 Add({"choice", title, content + " [" + confirm.first + "|" + cancel.first + "]", owner, 0,
                                   confirm.second, cancel.second});
              });
-        Keep(CommonUiUtil::OpenUrlAction, [this](const std::string& url) { shown.push_back({"url", "", url}); });
+        Keep(CommonUiUtil::OpenUrlAction, [this](const std::string& url) { Add({"url", "", url}); });
         Keep(CommonUiUtil::WaitSmsTextAction,
-             [this](float s) { shown.push_back({"countdown", "", "", {}, s}); });
-        Keep(Utils::CloudSaveUiUtil::PasswordDiffAction, [this] { shown.push_back({"password-diff", "", ""}); });
+             [this](float s) { Add({"countdown", "", "", {}, s}); });
+        Keep(Utils::CloudSaveUiUtil::PasswordDiffAction, [this] { Add({"password-diff", "", ""}); });
         Keep(Utils::CloudSaveUiUtil::OpenBindPhoneViewAction, [this](const CommonUiUtil::Action& callback) {
-            shown.push_back({"bind-phone", "", "", {}, 0, callback});
+            Add({"bind-phone", "", "", {}, 0, callback});
         });
         Keep(SdkEvents::LoginResultAction, [this](const AccountGenericResult& r) { logins.push_back(r); });
         Keep(SdkEvents::SignUpResultAction, [this](const AccountGenericResult& r) { signUps.push_back(r); });
@@ -107,6 +112,7 @@ private:
         const auto token = list.Add(std::move(handler));
         undo_.push_back([&list, token] { list.Remove(token); });
     }
+    void Add(Shown entry) { shown.push_back(std::move(entry)); }
     std::vector<std::function<void()>> undo_;
 };
 
@@ -658,6 +664,12 @@ TEST_F(PasswordAccountsTest, TheServiceAloneNeedsTheAccountState) {
     PasswordAuthService service;
     auto send = service.SendSmsCode(kPhone, {});
     EXPECT_THROW(Run(send), std::logic_error);
+    // The controller's code dialog still answers when its confirm step fails.
+    auto confirmed = Controller::SendSmsCode(kPhone);
+    ASSERT_TRUE(ui->Last("choice"));
+    ui->Last("choice")->confirm();
+    EXPECT_EQ(Run(confirmed), Pair(false, ""));
+    EXPECT_THAT(AllLogLines(), Contains(HasSubstr("SendSmsCode failed")));
     EXPECT_EQ(Sent(kCodePath), 0u);
     Controller::ShowLoadingTransformParent = nullptr;
     EXPECT_EQ(Run(Controller::UnbindMac()), Pair(false, ""));
