@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/GameObject.h"
+#include "engine/Transform.h"
 #include "engine/Vector.h"
 #include "ui/PointerEventData.h"
 

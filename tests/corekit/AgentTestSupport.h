@@ -80,9 +80,12 @@ protected:
 
     // A Java agent class "com.tandelle.sdk.agent.<kind>Agent" with one instance that the
     // activity's "getUnlinkAgent" hands out.
-    std::shared_ptr<android::ScriptedFake> JavaAgent(const std::string& kind) {
+    // Instance fields (a name and its initial value) are declared before the instance is made.
+    std::shared_ptr<android::ScriptedFake> JavaAgent(const std::string& kind,
+                                                     const std::vector<std::pair<std::string, android::JavaValue>>& fields = {}) {
         const std::string name = "com.tandelle.sdk.agent." + kind + "Agent";
         auto fake = android::ScriptedFake::Register(name);
+        for (const auto& [field, initial] : fields) fake->Class().AddField(field, initial);
         javaAgents_[name] = {fake, fake->NewInstance()};
         return fake;
     }

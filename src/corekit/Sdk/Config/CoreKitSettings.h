@@ -19,6 +19,8 @@ struct CoreKitSettings {
     std::string configKeyScrambled = std::string("\x09\x16\x17\x04\x19\x4b", 6);
     // Key text of "project.bytes" (DES uses its first 8 characters).
     std::string projectKeyText = "vormu_pendrake";
+    // Key text of "purchase_records.bytes" (DES uses its first 8 characters).
+    std::string purchaseRecordKeyText = "mintyvault_ledger";
 
     std::string DesIvText() const;
     std::string ConfigKeyText() const;
