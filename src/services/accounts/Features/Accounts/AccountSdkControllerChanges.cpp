@@ -71,8 +71,9 @@ Task<void> ConfirmSmsSend(PasswordAuthService* agent, platform::TaskCompletionSo
     auto send = agent->SendSmsCode(std::move(phoneNumber), HandlerFor(slot));
     AccountPair result = co_await send;
     if (result.first) StartResendCountdown();
-    done.TrySetResult(std::move(result));
+    // Hidden first: the completion resumes the caller at once, and its toast comes after the window.
     HideLoading(parent);
+    done.TrySetResult(std::move(result));
 }
 
 }  // namespace
