@@ -3,7 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "AccountFixture.h"
+#include "crypto/Base64.h"
+#include "webview/EmbeddedWebView.h"
 #include "emulator/AccountCases.h"
 #include "localization/TermTable.h"
 #include "services/accounts/Features/Accounts/AccountSdk.h"
@@ -437,6 +441,157 @@ TEST_F(AccountSdkTest, FailedSwitchOfUserLogsOutThroughTheEndedSessionsAgent) {
     EXPECT_THAT(shown.lines, Contains("toast:切换账号失败"));
     EXPECT_FALSE(sdk->HasSession());
     EXPECT_THAT(server->Requests().Last()->body, HasSubstr("\"Google\""));
+}
+
+}  // namespace
+}  // namespace accounts_test
+
+namespace accounts_test {
+namespace {
+
+// ---- profile, binding and the accounts site's pages ----
+
+class AccountPagesTest : public AccountSdkTest {
+protected:
+    void SetUp() override {
+        AccountSdkTest::SetUp();
+        AccountSdkSettings settings;
+        settings.AccountsSiteUrl = "https://accounts.example.test";
+        AccountSdk::SetSettings(settings);
+        Start();
+        const auto login = Await(sdk->Login(UniversalSdkType::Guest));
+        ASSERT_EQ(CodeOf(login), LoginErrorCode::Ok);
+        token = core->Context->Token();
+        bindPhone = SdkEvents::OnBindPhone.Add([this](const std::string& state, const std::string& extra) {
+            phoneEvents.push_back(state + "|" + extra);
+        });
+    }
+    void TearDown() override {
+        SdkEvents::OnBindPhone.Remove(bindPhone);
+        AccountSdk::SetSettings({});
+        AccountSdkTest::TearDown();
+    }
+    platform::EmbeddedWebView& View() { return *core->WebViewClient->GetWebView(); }
+    std::string PageUrl() { return View().Url(); }
+    static std::string Data(const std::string& text) {
+        std::string b64 = platform::Base64::Encode(platform::AsByteSpan(text));
+        std::replace(b64.begin(), b64.end(), '+', '-');
+        std::replace(b64.begin(), b64.end(), '/', '_');
+        b64.erase(b64.find_last_not_of('=') + 1);
+        return b64;
+    }
+    void Send(const std::string& action, const std::string& data) {
+        View().PostMessage(PageUrl(), "tdwv://send-message?action-name=" + action + "&data=" + Data(data));
+    }
+
+    std::string token;
+    std::vector<std::string> phoneEvents;
+    std::uint64_t bindPhone = 0;
+};
+
+TEST_F(AccountPagesTest, BindPhonePageAnswersByItsStateWhenItCloses) {
+    // Nothing happened: cancelled.
+    sdk->BindPhone();
+    EXPECT_EQ(PageUrl(), "https://accounts.example.test/loading?redirectTo=/bind-phone?distroId=" + std::string(kDistroId));
+    EXPECT_TRUE(View().RequestClose());
+    EXPECT_THAT(phoneEvents, ElementsAre("2|Cancel"));
+
+    // A failure is told when the page closes.
+    phoneEvents.clear();
+    sdk->BindPhone();
+    Send("bind-phone-failure", "code wrong");
+    EXPECT_TRUE(phoneEvents.empty());
+    View().RequestClose();
+    EXPECT_THAT(phoneEvents, ElementsAre("1|code wrong"));
+
+    // A success is told at once and sets the phone; data that is not JSON is passed on as it is.
+    phoneEvents.clear();
+    sdk->BindPhone();
+    Send("bind-phone-success", "not json");
+    EXPECT_FALSE(sdk->GetUserInfo().Phone);
+    Send("bind-phone-success", R"({"phone":"13800138000"})");
+    View().RequestClose();
+    EXPECT_THAT(phoneEvents, ElementsAre("0|not json", R"(0|{"phone":"13800138000"})"));
+    EXPECT_EQ(sdk->GetUserInfo().Phone.value_or(""), "13800138000");
+    for (const auto& line : AllLogLines()) EXPECT_EQ(line.find("13800138000"), std::string::npos) << line;
+}
+
+TEST_F(AccountPagesTest, TheSessionCookieGoesOnlyToTheAccountsSiteOverHttpsAndIsNeverLogged) {
+    sdk->BindPhone();
+    View().FinishLoad(200);
+    ASSERT_EQ(View().PendingScripts().size(), 1u);
+    EXPECT_THAT(View().PendingScripts()[0], HasSubstr("session=" + token));
+    View().AnswerScript("0", token);
+    View().PostMessage(PageUrl(), "tdwv://refresh-token");
+    EXPECT_EQ(View().PendingScripts().size(), 1u);
+    View().AnswerScript("0", "");
+    // A message from another page is not acted on.
+    View().PostMessage("https://elsewhere.test/x", "tdwv://refresh-token");
+    EXPECT_TRUE(View().PendingScripts().empty());
+    View().RequestClose();
+    EXPECT_GE(SdkLogCount("执行 JS 成功 0"), 2u);
+    for (const auto& line : AllLogLines()) EXPECT_EQ(line.find(token), std::string::npos) << line;
+
+    // The same page over plain http gets no cookie.
+    AccountSdkSettings plain;
+    plain.AccountsSiteUrl = "http://accounts.example.test";
+    AccountSdk::SetSettings(plain);
+    sdk->BindEmail();
+    View().FinishLoad(200);
+    EXPECT_TRUE(View().PendingScripts().empty());
+}
+
+TEST_F(AccountPagesTest, LogOffFinishedLogsOut) {
+    EventRecorder events;
+    sdk->LogOff();
+    EXPECT_THAT(PageUrl(), HasSubstr("/loading?redirectTo=/new-logoff-account?distroId="));
+    View().PostMessage(PageUrl(), "tdwv://logoff-finished");
+    EXPECT_FALSE(sdk->StateManager->HasLoggedIn());
+    EXPECT_FALSE(sdk->HasSession());
+    EXPECT_THAT(events.logouts, ElementsAre(true));
+    EXPECT_EQ(AccountSdk::GetLogOffURL(), "https://accounts.example.test/logoff-account");
+}
+
+TEST_F(AccountPagesTest, InspectAndBindThroughTheGoogleAgent) {
+    EXPECT_THROW(sdk->Inspect(UniversalSdkType::Unknown), std::invalid_argument);
+    EXPECT_THROW(sdk->Bind(UniversalSdkType::Email), std::logic_error);
+    constexpr const char* credential = R"({"token":"t","uid":"g-7"})";
+
+    auto inspect = [&] {
+        auto stream = sdk->Inspect(UniversalSdkType::Google);
+        auto pending = std::make_shared<std::optional<AccountSdk::InspectResultHandle>>();
+        auto sub = stream.Subscribe([pending](const AccountSdk::InspectResultHandle& r) { *pending = r; });
+        GoogleAgent()->recvLogin(credential);
+        PumpUntil([&] { return pending->has_value(); });
+        return *pending;
+    };
+    auto first = inspect();
+    ASSERT_TRUE(first && *first && (*first)->IsOk());
+    EXPECT_FALSE((*first)->Data.Ok);
+    server->Faults().Set("/UserProfile/InspectWithGooglePlay", emulator::ErrorAnswer(400, 1, "bad"));
+    auto rejected = inspect();
+    ASSERT_TRUE(rejected && *rejected && (*rejected)->IsOk());
+    EXPECT_FALSE((*rejected)->Data.Ok);
+
+    auto bind = [&] {
+        auto stream = sdk->Bind(UniversalSdkType::Google);
+        auto pending = std::make_shared<std::optional<AccountSdk::BindResultHandle>>();
+        auto sub = stream.Subscribe([pending](const AccountSdk::BindResultHandle& r) { *pending = r; });
+        GoogleAgent()->recvLogin(credential);
+        PumpUntil([&] { return pending->has_value(); });
+        return *pending;
+    };
+    auto bound = bind();
+    ASSERT_TRUE(bound && *bound && (*bound)->IsOk());
+    EXPECT_TRUE(sdk->GetUserInfo().GooglePlay);
+    EXPECT_TRUE(inspect().value()->Data.Ok);
+
+    server->Faults().Set("/UserProfile/BindingWithGooglePlay", emulator::ErrorAnswer(400, 3, "bad argument"));
+    auto refused = bind();
+    ASSERT_TRUE(refused && *refused && !(*refused)->IsOk());
+    EXPECT_EQ((*refused)->Error.Error, AccountSdk::BindErrorKind::InvalidArgument);
+    server->Faults().Set("/UserProfile/BindingWithGooglePlay", emulator::ErrorAnswer(400, 77, "odd"));
+    EXPECT_EQ(bind().value()->Error.Error, AccountSdk::BindErrorKind::UnExpected);
 }
 
 }  // namespace
