@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AccountFixture.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "services/accounts/Features/Accounts/AccountSdkController.h"
+#include "services/accounts/Features/Accounts/Views/AccountLoginView.h"
+#include "services/accounts/Features/Accounts/Views/EmailLoginRegisteView.h"
+#include "services/accounts/Features/Accounts/Views/PhoneRegisteView.h"
+#include "services/accounts/Utils/EventSystem.h"
+#include "services/accounts/Utils/FrequentCheckUtil.h"
+#include "services/accounts/Utils/UI/AccountSdkPrefabs.h"
+#include "services/accounts/Utils/UI/CloudSaveUiUtil.h"
+#include "services/accounts/Utils/UI/CommonUiUtil.h"
+#include "services/accounts/Utils/UI/ResourcesHelper.h"
+#include "services/accounts/Utils/UI/UIWindowDialog.h"
+#include "services/accounts/Utils/UI/UiUtil.h"
+#include "services/accounts/Utils/UI/ViewManager.h"
+#include "services/core/Libs/DefaultJson.h"
+#include "services/core/Libs/JsonHelper.h"
+#include "ui/Canvas.h"
+#include "ui/EventSystem.h"
+
+namespace {
+
+using namespace accounts_test;
+using namespace Tandelle::Services::Accounts::Utils;
+using namespace Tandelle::Services::Accounts::Utils::UI;
+using Tandelle::Services::Accounts::AccountLoginView;
+using Tandelle::Services::Accounts::AccountSdkController;
+using Tandelle::Services::Accounts::EmailLoginRegisteView;
+using Tandelle::Services::Accounts::PhoneRegisteView;
+using engine::Engine;
+using engine::Ref;
+
+constexpr const char* kPhone = "13800138000";
+constexpr const char* kEmail = "player@test.com";
+constexpr const char* kPassword = "abc12345";
+
+engine::Ref<engine::Transform> Owner(const std::any& owner) {
+    const auto* t = std::any_cast<engine::Ref<engine::Transform>>(&owner);
+    return t ? *t : engine::Ref<engine::Transform>();
+}
+
+// The login window as the account front shows it: its hooks bound to the UI kit, the views added to
+// their panels and hidden once, and the facade's navigation answered by the test.
+class AccountViews : public AccountFixture {
+protected:
+    void SetUp() override {
+        AccountFixture::SetUp();
+        Engine::Start();
+        Core::Libs::JsonHelper::Instance().Inject(std::make_shared<Core::Libs::DefaultJson>());
+        FrequentCheckUtil::ResetForProcess();
+        // As the password-account service configures them once per process.
+        FrequentCheckUtil::FreshFreezeTime(AccountSdkController::RegisteTag, 5.0f, 0.1f, 5000, 2, 6);
+        FrequentCheckUtil::FreshFreezeTime(AccountSdkController::LoginTag, 5.0f, 0.1f, 5000, 2, 6);
+        FrequentCheckUtil::FreshFreezeTime(AccountSdkController::SendSmsCodeTag, 60.0f, 0.0f, 60000, 1, 6);
+        FrequentCheckUtil::FreshFreezeTime(AccountSdkController::VerifySMSCodeTag, 5.0f, 0.1f, 5000, 2, 6);
+        ResourcesHelper::Instance().Inject(std::make_shared<ConcreteResources>());
+        AccountSdkPrefabs::RegisterAll();
+        tokens.push_back(CommonUiUtil::ShowMsgAction.Add([this](const std::any&, const std::string& msg, float seconds) {
+            toasts.push_back({msg, seconds});
+        }));
+        tokens.push_back(CommonUiUtil::ShowLoadingAction.Add(
+            [](const std::any& owner, float seconds, const std::string&) { UiUtil::ShowLoadingWindow(Owner(owner), seconds); }));
+        tokens.push_back(CommonUiUtil::HideLoadingAction.Add([](const std::any& owner) { UiUtil::HideLoadingWindow(Owner(owner)); }));
+        tokens.push_back(CommonUiUtil::ShowDialogAction.Add(
+            [](const std::any& owner, const std::string& title, const std::string& content, const CommonUiUtil::Action& ok,
+               const CommonUiUtil::Action& cancel, CommonUiUtil::DialogOption option) {
+                UiUtil::ShowDialogWindow(Owner(owner), title, content, ok, cancel, option);
+            }));
+        tokens.push_back(CommonUiUtil::ShowNewDialogAction.Add(
+            [](const std::any& owner, const std::string& title, const std::string& content,
+               const CommonUiUtil::LabelledAction& ok, const CommonUiUtil::LabelledAction& cancel) {
+                UiUtil::ShowDialogWindow(Owner(owner), title, content, ok, cancel);
+            }));
+    }
+
+    void TearDown() override {
+        CommonUiUtil::ShowMsgAction.Remove(tokens[0]);
+        CommonUiUtil::ShowLoadingAction.Remove(tokens[1]);
+        CommonUiUtil::HideLoadingAction.Remove(tokens[2]);
+        CommonUiUtil::ShowDialogAction.Remove(tokens[3]);
+        CommonUiUtil::ShowNewDialogAction.Remove(tokens[4]);
+        EventSystem::Clear();
+        AccountSdkController::ShowLoadingTransformParent = {};
+        AccountSdkController::ShowLoadingCloudSaveParent = {};
+        Engine::Reset();
+        Core::Libs::JsonHelper::Instance().Inject(nullptr);
+        AccountFixture::TearDown();
+    }
+
+    void Open() {
+        Launch();
+        auto canvasObject = engine::GameObject::Create("AccountsCanvas");
+        canvasObject->AddComponent<engine::RectTransform>();
+        canvasObject->AddComponent<platform::Canvas>();
+        canvas = Ref<engine::Transform>(canvasObject->transform());
+        AccountSdkController::ShowLoadingTransformParent = canvas;
+        AccountSdkController::ShowLoadingCloudSaveParent = canvas;
+        OpenWindow();
+        EventSystem::AddListener<std::string>(NewUIEventEnum::AddUseAccount,
+                                              [this](std::string account) { login->AddUsedAccounts(account); });
+        EventSystem::AddListener<std::string>(NewUIEventEnum::OpenLoginView, [this](std::string account) {
+            login->ShowView({});
+            if (!account.empty()) login->SetAccount(account);
+        });
+        EventSystem::AddListener(NewUIEventEnum::OpenPhoneRegisteView, [this] { phone->ShowView({}); });
+        EventSystem::AddListener(NewUIEventEnum::CloseLoginView, [this] { ++closes; });
+        EventSystem::AddListener(NewUIEventEnum::CloseCloudSaveView, [this] { ++closes; });
+    }
+
+    void OpenWindow() {
+        if (window) engine::Object::DestroyImmediate(window);
+        window = engine::Object::Instantiate(engine::Resources::Load(AccountSdkPrefabs::loginWindowPath), canvas);
+        login = Add<AccountLoginView>("AccountLoginView");
+        email = Add<EmailLoginRegisteView>("EmailLoginRegisteView");
+        phone = Add<PhoneRegisteView>("PhoneRegisteView");
+    }
+
+    template <class V>
+    Ref<V> Add(const char* child) {
+        auto& object = window->transform().Find(child)->gameObject();
+        object.SetActive(false);
+        auto view = object.AddComponent<V>();
+        view->HideView({});
+        return view;
+    }
+
+    // Frames on the virtual clock while the loopback replies come in.
+    bool PumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Engine::Tick(0.02f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    static void Click(const Ref<platform::Button>& button) { platform::EventSystem::Click(button->gameObject()); }
+    static void Type(const Ref<platform::InputField>& field, const std::string& text) {
+        field->SetText("");
+        field->Type(text);
+    }
+    bool Toasted(const std::string& text) const {
+        for (const auto& t : toasts)
+            if (t.first == text) return true;
+        return false;
+    }
+    std::vector<std::string> Stored() { return front.Cache->UsedAccounts(); }
+    std::size_t LoginRequests() const {
+        std::size_t n = 0;
+        for (const auto& line : AllLogLines()) n += line.rfind("Login result is", 0) == 0;
+        return n;
+    }
+
+    Ref<engine::Transform> canvas;
+    Ref<engine::GameObject> window;
+    Ref<AccountLoginView> login;
+    Ref<EmailLoginRegisteView> email;
+    Ref<PhoneRegisteView> phone;
+    std::vector<std::pair<std::string, float>> toasts;
+    std::vector<std::uint64_t> tokens;
+    int closes = 0;
+};
+
+TEST_F(AccountViews, RefusedPrivacyShakesOnceAndSendsNothing) {
+    config->Distro.ShowPrivacyPolicy = CoreKit::Config::PrivacyPolicyKind::ChinaMainland;
+    Open();
+    login->ShowView({});
+    EXPECT_TRUE(login->PrivacyPolicyToggle->gameObject().activeSelf());
+    EXPECT_FALSE(login->PrivacyPolicyToggle->isOn());
+    Type(login->AccountInputField, kPhone);
+    Type(login->PasswordInputField, kPassword);
+    const auto home = login->content->anchoredPosition();
+    Click(login->LoginBtn);
+    EXPECT_TRUE(login->bShake);
+    Engine::TickFrames(2, 0.02f);
+    Click(login->LoginBtn);  // ignored while it runs
+    Engine::TickFrames(100, 0.02f);
+    EXPECT_FALSE(login->bShake);
+    EXPECT_EQ(login->content->anchoredPosition(), home);
+    auto mark = login->content->Find("PrivacyTog/Background_Red");
+    EXPECT_TRUE(mark->gameObject().activeSelf());  // left shown: still off
+    EXPECT_TRUE(login->Active());
+    EXPECT_TRUE(server->Accounts().Sent().Count() == 0);
+    EXPECT_EQ(LoginRequests(), 0u);
+    EXPECT_TRUE(toasts.empty());  // the controller was never asked
+
+    platform::EventSystem::Click(login->PrivacyPolicyToggle->gameObject());  // on: the mark goes
+    EXPECT_FALSE(mark->gameObject().activeSelf());
+}
+
+TEST_F(AccountViews, LoginWithTypedAccountHidesAndRemembersIt) {
+    ASSERT_TRUE(server->Accounts().CreatePasswordAccount("", kPhone, kPassword));
+    Open();
+    login->ShowView({});
+    EXPECT_TRUE(login->AccountInputField->text().empty());  // no used account yet
+    Type(login->AccountInputField, kPhone);
+    Type(login->PasswordInputField, kPassword);
+    Click(login->LoginBtn);
+    ASSERT_TRUE(PumpUntil([&] { return !login->Active(); }));
+    EXPECT_EQ(Stored(), std::vector<std::string>{kPhone});
+    EXPECT_TRUE(login->PasswordInputField->text().empty());  // hiding empties and masks it
+    EXPECT_EQ(login->PasswordInputField->inputType(), platform::InputField::InputType::Password);
+    EXPECT_EQ(login->AccountInputField->text(), kPhone);
+    for (const auto& line : AllLogLines()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+}
+
+TEST_F(AccountViews, ShowFillsTheNewestAccountAndLogsInOnceWithStoredValues) {
+    ASSERT_TRUE(server->Accounts().CreatePasswordAccount(kEmail, "", kPassword));
+    front.Cache->SetUsedAccounts({kEmail, kPhone});
+    Open();
+    login->ShowView({});
+    EXPECT_EQ(login->AccountInputField->text(), kEmail);
+    login->HideView({});
+    login->SetAccount(kPhone);
+    login->ShowView({});
+    EXPECT_EQ(login->AccountInputField->text(), kPhone);  // a filled field is kept
+    EXPECT_EQ(LoginRequests(), 0u);                       // nothing stored: no automatic login
+
+    front.Cache->SetLastLoginSuccessAccount(kEmail);
+    front.Cache->SetLastLoginSuccessPassword(kPassword);
+    login->HideView({});
+    login->ShowView({});
+    ASSERT_TRUE(PumpUntil([&] { return manager->HasLoggedIn(); }));
+    Engine::TickFrames(10, 0.02f);
+    EXPECT_EQ(manager->State->User.Email, kEmail);
+}
+
+TEST_F(AccountViews, RegistrationClosedAndTheChangePasswordRule) {
+    auto password = CoreKit::Config::GrantTypesExtension::GetPasswordAuth(*config->Distro.GrantTypes);
+    password->AllowRegister->Disabled = true;
+    struct Case {
+        std::optional<CoreKit::Config::EditableKind> editable;
+        bool shown;
+    };
+    const std::vector<Case> cases = {{std::nullopt, false},
+                                     {CoreKit::Config::EditableKind::Never, false},
+                                     {CoreKit::Config::EditableKind::Always, true}};
+    Open();
+    for (const auto& c : cases) {
+        config->Distro.Profiles.reset();
+        if (c.editable) {
+            config->Distro.Profiles.emplace();
+            config->Distro.Profiles->Password = CoreKit::Config::ProfileField{*c.editable, false, false};
+        }
+        login->ShowView({});
+        EXPECT_EQ(login->GotoChangePasswordViewBtn->gameObject().activeSelf(), c.shown);
+    }
+    Click(login->GotoPhoneRegisteViewBtn);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0], (std::pair<std::string, float>{"注册功能暂时关闭", 2}));
+    EXPECT_TRUE(login->Active());
+    EXPECT_FALSE(phone->Active());
+    password->AllowRegister->DisabledWarning = "closed for now";
+    email->ShowView({});
+    email->ClickRegisteViewBtn1();
+    email->ClickRegisteBtn();
+    EXPECT_EQ(toasts.back().first, "closed for now");
+    EXPECT_TRUE(email->LoginView->gameObject().activeSelf());
+
+    password->AllowRegister->Disabled = false;
+    Click(login->GotoPhoneRegisteViewBtn);
+    EXPECT_FALSE(login->Active());
+    EXPECT_TRUE(phone->Active());
+    login->ShowView({});
+    Click(login->ExitBtn);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(AccountViews, EmailPanelsExitRegistrationAndProposals) {
+    auto password = CoreKit::Config::GrantTypesExtension::GetPasswordAuth(*config->Distro.GrantTypes);
+    password->AllowLogin = CoreKit::Config::PasswordAuthAccountType::Email;
+    password->AllowRegister->AccountType = CoreKit::Config::PasswordAuthAccountType::Email;
+    Open();
+    email->ShowView({});
+    EXPECT_EQ(email->TitleText->text(), "登录");
+    CloudSaveUiUtil::OnSetRegisteViewAccountAction(kEmail);
+    EXPECT_TRUE(email->RegisteEmailInputField->text().empty());  // only at the next opening
+    Click(email->RegisteViewBtn);
+    EXPECT_TRUE(email->RegisteView->gameObject().activeSelf());
+    EXPECT_EQ(email->TitleText->text(), "注册");
+    EXPECT_EQ(email->RegisteEmailInputField->text(), kEmail);
+    Click(email->ExitBtn);  // back to the login panel
+    EXPECT_TRUE(email->LoginView->gameObject().activeSelf());
+    EXPECT_EQ(closes, 0);
+    Click(email->RegisteViewBtn);
+    EXPECT_TRUE(email->RegisteEmailInputField->text() == kEmail);  // used once: kept in the field only
+    Click(email->ExitBtn);
+    Click(email->ExitBtn);  // on the login panel: closes through the facade
+    EXPECT_EQ(closes, 1);
+
+    Click(email->RegisteViewBtn);
+    Type(email->RegisteEmailInputField, "new@test.com");
+    Type(email->RegistePasswordInputField, kPassword);
+    Type(email->RegisteConfirmPasswordInputField, kPassword);
+    Click(email->RegisteBtn);
+    ASSERT_TRUE(PumpUntil([&] { return email->LoginView->gameObject().activeSelf(); }));
+    EXPECT_EQ(email->LoginEmailInputField->text(), "new@test.com");
+    EXPECT_TRUE(email->LoginPasswordInputField->text().empty());
+    EXPECT_TRUE(server->Accounts().FindByEmail("new@test.com"));
+
+    // Any ok login hides the view, whichever road raised it.
+    using Result = Tandelle::Services::Accounts::AccountGenericResult;
+    manager->Events.OnLoginResultAction(Result::Err({}));
+    EXPECT_TRUE(email->Active());
+    manager->Events.OnLoginResultAction(Result::Ok(Tandelle::Services::Accounts::AccountSuccessResult(UniversalSdkType::Guest)));
+    EXPECT_FALSE(email->Active());
+}
+
+TEST_F(AccountViews, PhoneRegistrationInTwoStepsPutsThePhoneFirst) {
+    Open();
+    front.Cache->SetUsedAccounts({kEmail});
+    phone->ShowView({});
+    EXPECT_EQ(phone->currectStep, PhoneRegisteView::TwoStep::VerifyCellPhone);
+    EXPECT_TRUE(phone->TwoStep1Tran->gameObject().activeSelf());
+    EXPECT_FALSE(phone->TwoStep2Tran->gameObject().activeSelf());
+    EXPECT_EQ(phone->TwoStep1GuideText->text(), "<b><color=#F57884>1.输入手机号</color></b>>2.输入验证码>3.设置密码");
+    phone->TwoStep1PhoneNumberInputField->Type("138001380001");
+    EXPECT_EQ(phone->TwoStep1PhoneNumberInputField->text(), kPhone);  // a 12th digit is cut
+    phone->TwoStep1SmsInputField->Type("1234567");
+    EXPECT_EQ(phone->TwoStep1SmsInputField->text(), "123456");
+
+    Click(phone->TwoStep1SendSmsBtn);
+    auto dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
+    ASSERT_TRUE(dialog);  // the number is confirmed first
+    Click(dialog->AgreeBtn);
+    ASSERT_TRUE(PumpUntil([&] { return server->Accounts().LastCode(kPhone).has_value(); }));
+    ASSERT_TRUE(PumpUntil([&] { return phone->TwoStep1GuideText->text().find("<b><color=#F57884>2.") != std::string::npos; }));
+    EXPECT_FALSE(phone->TwoStep1SendSmsBtn->interactable());  // the resend wait runs
+
+    Type(phone->TwoStep1SmsInputField, *server->Accounts().LastCode(kPhone));
+    Click(phone->TwoStep1ConfirmSmsBtn);
+    ASSERT_TRUE(PumpUntil([&] { return phone->currectStep == PhoneRegisteView::TwoStep::SetPassword; }));
+    EXPECT_TRUE(phone->TwoStep2Tran->gameObject().activeSelf());
+
+    Type(phone->TwoStep2PasswordInputField, kPassword);
+    Type(phone->TwoStep2ConfirmPasswordInputField, kPassword);
+    Click(phone->TwoStep2SetPasswordBtn);
+    ASSERT_TRUE(PumpUntil([&] { return !phone->Active(); }));
+    EXPECT_TRUE(server->Accounts().FindByPhone(kPhone));
+    EXPECT_EQ(Stored(), (std::vector<std::string>{kPhone, kEmail}));
+    EXPECT_TRUE(login->Active());
+    EXPECT_EQ(login->AccountInputField->text(), kPhone);
+    EXPECT_TRUE(phone->lastVerifySuccessPhoneNumber.empty());
+    EXPECT_TRUE(phone->lastVerifySuccessVerificationCode.empty());
+    for (const auto& line : AllLogLines()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+}
+
+TEST_F(AccountViews, PhoneViewProposalsReturnAndAResumedResendWait) {
+    Open();
+    CloudSaveUiUtil::OnSetRegisteViewAccountAction(kEmail);  // not a phone number: ignored
+    phone->ShowView({});
+    EXPECT_TRUE(phone->TwoStep1PhoneNumberInputField->text().empty());
+    CloudSaveUiUtil::OnSetRegisteViewAccountAction(kPhone);
+    EXPECT_TRUE(phone->TwoStep1PhoneNumberInputField->text().empty());
+    phone->HideView({});
+    phone->ShowView({});
+    EXPECT_EQ(phone->TwoStep1PhoneNumberInputField->text(), kPhone);
+    phone->SetStep(PhoneRegisteView::TwoStep::SetPassword);
+    Click(phone->ReturnBtn);  // leaves the view from step 2
+    EXPECT_FALSE(phone->Active());
+    EXPECT_TRUE(login->Active());
+
+    // A code was sent 40 s ago (real clock): a new window resumes the remaining wait.
+    FrequentCheckUtil::SetClock([] { return platform::DateTimeOffset::UtcNow().AddSeconds(-40); });
+    FrequentCheckUtil::CheckFrequent(AccountSdkController::SendSmsCodeTag);
+    FrequentCheckUtil::SetClock({});
+    OpenWindow();
+    phone->ShowView({});
+    Engine::TickFrames(5, 0.25f);
+    EXPECT_FALSE(phone->TwoStep1SendSmsBtn->interactable());
+    const auto label = phone->TwoStep1SendSmsBtn->GetComponentInChildren<platform::Text>(true);
+    EXPECT_EQ(label->text(), "(19)秒后重新获取");
+    Engine::TickFrames(80, 0.25f);
+    EXPECT_TRUE(phone->TwoStep1SendSmsBtn->interactable()) << label->text();
+}
+
+}  // namespace
