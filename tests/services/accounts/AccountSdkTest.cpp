@@ -386,10 +386,12 @@ TEST_F(AccountSdkTest, ChannelLoginRevokesFirstAndTakesOnlyTheAskedAgentsAnswer)
     GoogleAgent()->recvLogin(R"({"uid":"g-1"})");
     PumpUntil([&] { return second->value->has_value(); });
     EXPECT_EQ(core->AgentAdaptor.AgentHub->Callback().onLogout.Count(), handlers);
+    javaAccount->ClearCalls();
     sdk->Logout(nullptr, false);
-    EXPECT_TRUE(sdk->StateManager->HasLoggedIn());  // until the agent answers
-    GoogleAgent()->recvLogout("");
+    EXPECT_EQ(javaAccount->CountOf("callLogout"), 1);
     EXPECT_FALSE(sdk->StateManager->HasLoggedIn());
+    EXPECT_TRUE(events.logouts.empty());  // the event comes with the agent's answer
+    GoogleAgent()->recvLogout("");
     EXPECT_THAT(events.logouts, ElementsAre(true));
 }
 

@@ -1,15 +1,20 @@
 #include "services/accounts/Features/Accounts/AccountSdk.h"
 
+#include <any>
 #include <atomic>
 #include <mutex>
 
 #include "services/accounts/Features/Accounts/AccountSdkInternal.h"
+#include "services/accounts/Features/Accounts/AccountTexts.h"
 #include "services/accounts/Features/Accounts/AccountSdkController.h"
 #include "services/accounts/Features/Localize/ConcreteLocalization.h"
 #include "services/accounts/Features/Localize/Localization.h"
 #include "services/accounts/Utils/UI/CloudSaveUiUtil.h"
 #include "services/accounts/Utils/UI/CommonUiUtil.h"
+#include "services/accounts/Utils/UI/AccountSdkPrefabs.h"
 #include "services/accounts/Utils/UI/ResourcesHelper.h"
+#include "services/accounts/Utils/UI/UITempMsg.h"
+#include "services/accounts/Utils/UI/UiUtil.h"
 #include "localization/LocalizeTerm.h"
 #include "localization/TermTable.h"
 #include "services/core/Libs/Logger/LogHelper.h"
@@ -39,6 +44,7 @@ struct Registrations {
     platform::Event<CoreKit::Agent::AgentRef>::Token agentLogout = 0;
     platform::Event<std::string, CoreKit::Agent::AgentRef>::Token switchUser = 0;
     bool localizeBinder = false;
+    bool uiHooks = false;
     // The account agent the current session logged in through; only its logout answer counts.
     engine::Ref<CoreKit::Agent::BaseAccountAgent> sessionAgent;
 };
@@ -75,10 +81,39 @@ CoreKit::Config::ProfileField* FieldOf(CoreKit::Config::DistroInfo& distro, Pass
     return &*field;
 }
 
+// A hook's owner as a UI parent: anything but a transform is no parent.
+engine::Ref<engine::Transform> ParentOf(const std::any& owner) {
+    if (const auto* ref = std::any_cast<engine::Ref<engine::Transform>>(&owner)) return *ref;
+    if (const auto* raw = std::any_cast<engine::Transform*>(&owner)) return *raw;
+    return nullptr;
+}
+
+// The account logic's UI hooks shown by the account UI kit.
+void BindUiHooks() {
+    using Utils::UiUtil;
+    CommonUiUtil::ShowLoadingAction.Add([](const std::any& owner, float seconds, const std::string&) {
+        UiUtil::ShowLoadingWindow(ParentOf(owner), seconds);
+    });
+    CommonUiUtil::HideLoadingAction.Add([](const std::any& owner) { UiUtil::HideLoadingWindow(ParentOf(owner)); });
+    CommonUiUtil::ShowDialogAction.Add([](const std::any& owner, const std::string& title, const std::string& content,
+                                          const CommonUiUtil::Action& onConfirm, const CommonUiUtil::Action& onCancel,
+                                          CommonUiUtil::DialogOption option) {
+        UiUtil::ShowDialogWindow(ParentOf(owner), title, content, onConfirm, onCancel, option);
+    });
+    CommonUiUtil::ShowNewDialogAction.Add([](const std::any& owner, const std::string& title, const std::string& content,
+                                             const CommonUiUtil::LabelledAction& onConfirm,
+                                             const CommonUiUtil::LabelledAction& onCancel) {
+        UiUtil::ShowDialogWindow(ParentOf(owner), title, content, onConfirm, onCancel);
+    });
+    CommonUiUtil::ShowMsgAction.Add([](const std::any& owner, const std::string& msg, float seconds) {
+        Utils::UI::UITempMsg::ShowTmpMsg(ParentOf(owner), msg, seconds);
+    });
+}
+
 void OnDisAgreePrivacy(const std::string& extra) {
     const auto manager = AccountStateManager::Instance.load();
     try {
-        detail::LogoutAll();
+        AccountSdkController::LogoutAll();
     } catch (...) {
         LogHelper::Instance().LogError("OnDisAgreePrivacy: logout failed: " + Core::ExceptionText(std::current_exception()));
     }
@@ -98,7 +133,7 @@ void OnAgentLogout(const CoreKit::Agent::AgentRef& agent) {
         held.sessionAgent = nullptr;
     }
     if (const auto manager = AccountStateManager::Instance.load()) manager->Logout();
-    const std::string text = detail::Text("cloudsave/logout_success", "退出登录成功");
+    const std::string text = AccountTexts::Get("cloudsave/logout_success", "退出登录成功");
     LogHelper::Instance().Log("Logout end (True, " + text + ")");
     const auto& parent = AccountSdkController::ShowLoadingTransformParent;
     CommonUiUtil::ShowMsg(parent, text, AccountSdk::ToastSeconds);
@@ -109,34 +144,10 @@ void OnAgentLogout(const CoreKit::Agent::AgentRef& agent) {
 
 namespace detail {
 
-std::string Text(std::string_view key, std::string_view defaultText) {
-    return Localization::Instance().GetNetLocalization(key, defaultText);
-}
-
 void RememberSessionAgent(engine::Ref<CoreKit::Agent::BaseAccountAgent> agent) {
     auto& held = Held();
     std::lock_guard lock(held.mutex);
     held.sessionAgent = std::move(agent);
-}
-
-std::pair<bool, std::string> LogoutAll() {
-    std::pair<bool, std::string> result{true, Text("cloudsave/logout_success", "退出登录成功")};
-    const auto manager = AccountStateManager::Instance.load();
-    if (!manager || !manager->HasLoggedIn()) return result;
-    const auto& parent = AccountSdkController::ShowLoadingTransformParent;
-    CommonUiUtil::ShowLoadingWindow(parent, 1.0f, "");
-    const auto hub = manager->Front().AgentAdaptor->AgentHub;
-    const auto agent = hub ? hub->GetAccountAgent(manager->State->CurrentLoginType) : nullptr;
-    if (!agent) {
-        LogHelper::Instance().Log("LogOut start");
-        manager->Logout();
-        CommonUiUtil::HideLoadingWindow(parent);
-        CommonUiUtil::ShowMsg(parent, result.second, AccountSdk::ToastSeconds);
-        return result;
-    }
-    LogHelper::Instance().Log("LogOut start");
-    agent->callLogout("");
-    return result;
 }
 
 void ShowPasswordLoginUi() {
@@ -206,10 +217,14 @@ std::shared_ptr<AccountSdk> AccountSdk::Create(std::shared_ptr<Core::TandelleSer
     AccountSdkController::ShowLoadingTransformParent = sdk->Root;
     AccountSdkController::ShowLoadingCloudSaveParent = sdk->Root;
 
-    // The switch of user goes to the newest facade; one registration for the process.
+    // The hooks and the switch of user: one registration for the process, the newest facade answering.
     auto& held = Held();
     const auto hub = sdk->core_->AgentAdaptor.AgentHub;
     std::lock_guard lock(held.mutex);
+    if (!held.uiHooks) {
+        held.uiHooks = true;
+        BindUiHooks();
+    }
     if (held.hub.get() != hub.get()) {
         // A new hub (a new engine): the old registrations went with the old one.
         held.privacy = held.agentLogout = held.switchUser = 0;
@@ -232,6 +247,7 @@ std::shared_ptr<AccountSdk> AccountSdk::Bootstrap(const AccountSdkConfig& config
     if (!config.Core) throw std::invalid_argument("AccountSdk.Bootstrap: no service front");
     Localization::Instance().Inject(std::make_shared<ConcreteLocalization>());
     Utils::ResourcesHelper::Instance().Inject(std::make_shared<Utils::ConcreteResources>());
+    Utils::UI::AccountSdkPrefabs::RegisterKit();
     const auto sdk = Create(config.Core);
     sdk->SwitchLanguage(config.Core->Context->GameLang());
 

@@ -21,15 +21,9 @@ inline LoginResultHandle LoginErr(LoginErrorCode code, std::string description =
     return Utils::detail::Err<std::shared_ptr<SdkState>, LoginFailure>(std::move(failure));
 }
 
-// The player text of a key, with its default.
-std::string Text(std::string_view key, std::string_view defaultText);
-
 // The account agent the session logged in through (null for none): only its logout answer
 // clears the account state.
 void RememberSessionAgent(engine::Ref<CoreKit::Agent::BaseAccountAgent> agent);
-
-// Logs the player out (at once, or through the channel agent's answer); (true, the logout text).
-std::pair<bool, std::string> LogoutAll();
 
 // Opens the account UI on its password login; the login waits for the UI's events.
 void ShowPasswordLoginUi();

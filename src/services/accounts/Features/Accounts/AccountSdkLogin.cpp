@@ -7,6 +7,7 @@
 #include "services/accounts/Features/Accounts/AccountSdk.h"
 #include "services/accounts/Features/Accounts/AccountSdkController.h"
 #include "services/accounts/Features/Accounts/AccountSdkInternal.h"
+#include "services/accounts/Features/Accounts/AccountTexts.h"
 #include "services/accounts/Features/Accounts/Operators/GenericLoginResultExtensions.h"
 #include "services/accounts/Features/Localize/Localization.h"
 #include "services/accounts/StateManager/Cache.h"
@@ -125,7 +126,7 @@ Observable AccountSdk::LoginByUniversalType(UniversalSdkType type, bool autoRene
     const auto manager = Manager();
     if (!manager->AcceptLoginType(type))
         return Observable::Return(Err(LoginErrorCode::InvalidArgument,
-                                      detail::Text("cloudsave/config_not_support_loginType", "暂时不支持此账号类型进行登录")));
+                                      AccountTexts::Get("cloudsave/config_not_support_loginType", "暂时不支持此账号类型进行登录")));
     if (type == UniversalSdkType::Email || type == UniversalSdkType::Phone || type == UniversalSdkType::AccountName)
         return LoginByPasswordAuth();
 
@@ -289,7 +290,7 @@ rx::Observable<AccountSdk::AgentLoginResultHandle> AccountSdk::AgentLogin(Univer
     wait->fail = callback.onLoginFail.Add([wait](const SdkError& error, const AgentRef& from) {
         if (!wait->Take(from)) return;
         LogHelper::Instance().Log("receive agent LoginFail callback");
-        std::string text = detail::Text("cloudsave/login_error", "登录失败");
+        std::string text = AccountTexts::Get("cloudsave/login_error", "登录失败");
         if (!error.errorCode.empty()) text += ": " + error.errorCode;
         CommonUiUtil::ShowMsg(AccountSdkController::ShowLoadingTransformParent, text, ToastSeconds);
         const auto subject = wait->subject;
@@ -313,17 +314,17 @@ void AccountSdk::AgentLogout(UniversalSdkType type) {
 
 void AccountSdk::Logout(std::function<void()> onLogout, bool isNeedWarning) {
     auto logout = [onLogout = std::move(onLogout)] {
-        detail::LogoutAll();
+        AccountSdkController::LogoutAll();
         if (onLogout) onLogout();
     };
     if (!isNeedWarning) {
         logout();
         return;
     }
-    CommonUiUtil::ShowDialogWindow(AccountSdkController::ShowLoadingTransformParent, detail::Text("cloudsave/I_mul_tip6", "警告"),
-                                   detail::Text("cloudsave/confirm_logout", "确定退出登录？"),
-                                   CommonUiUtil::LabelledAction{detail::Text("cloudsave/confirm", "确定"), logout},
-                                   CommonUiUtil::LabelledAction{detail::Text("cloudsave/cancel", "取消"), [] {}});
+    CommonUiUtil::ShowDialogWindow(AccountSdkController::ShowLoadingTransformParent, AccountTexts::Get("cloudsave/I_mul_tip6", "警告"),
+                                   AccountTexts::Get("cloudsave/confirm_logout", "确定退出登录？"),
+                                   CommonUiUtil::LabelledAction{AccountTexts::Get("cloudsave/confirm", "确定"), logout},
+                                   CommonUiUtil::LabelledAction{AccountTexts::Get("cloudsave/cancel", "取消"), [] {}});
 }
 
 void AccountSdk::OnSwitchUserHandle(const std::string& credential, const CoreKit::Agent::AgentRef& agent) {
