@@ -11,7 +11,9 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "services/accounts/Features/Accounts/AccountSdkController.h"
+#include "services/accounts/Features/Accounts/Views/AccountChangePasswordView.h"
 #include "services/accounts/Features/Accounts/Views/AccountLoginView.h"
+#include "services/accounts/Features/Accounts/Views/AccountSdkUIFacade.h"
 #include "services/accounts/Features/Accounts/Views/EmailLoginRegisteView.h"
 #include "services/accounts/Features/Accounts/Views/PhoneRegisteView.h"
 #include "services/accounts/Utils/EventSystem.h"
@@ -33,7 +35,9 @@ namespace {
 using namespace accounts_test;
 using namespace Tandelle::Services::Accounts::Utils;
 using namespace Tandelle::Services::Accounts::Utils::UI;
+using Tandelle::Services::Accounts::AccountChangePasswordView;
 using Tandelle::Services::Accounts::AccountLoginView;
+using Tandelle::Services::Accounts::AccountSdkUIFacade;
 using Tandelle::Services::Accounts::AccountSdkController;
 using Tandelle::Services::Accounts::EmailLoginRegisteView;
 using Tandelle::Services::Accounts::PhoneRegisteView;
@@ -61,6 +65,7 @@ protected:
         // As the password-account service configures them once per process.
         FrequentCheckUtil::FreshFreezeTime(AccountSdkController::RegisteTag, 5.0f, 0.1f, 5000, 2, 6);
         FrequentCheckUtil::FreshFreezeTime(AccountSdkController::LoginTag, 5.0f, 0.1f, 5000, 2, 6);
+        FrequentCheckUtil::FreshFreezeTime(AccountSdkController::ClickForgetPasswordTag, 5.0f, 0.1f, 5000, 2, 6);
         FrequentCheckUtil::FreshFreezeTime(AccountSdkController::SendSmsCodeTag, 60.0f, 0.0f, 60000, 1, 6);
         FrequentCheckUtil::FreshFreezeTime(AccountSdkController::VerifySMSCodeTag, 5.0f, 0.1f, 5000, 2, 6);
         ResourcesHelper::Instance().Inject(std::make_shared<ConcreteResources>());
@@ -123,6 +128,7 @@ protected:
         login = Add<AccountLoginView>("AccountLoginView");
         email = Add<EmailLoginRegisteView>("EmailLoginRegisteView");
         phone = Add<PhoneRegisteView>("PhoneRegisteView");
+        changePassword = Add<AccountChangePasswordView>("AccountChangePasswordView");
     }
 
     template <class V>
@@ -167,6 +173,7 @@ protected:
     Ref<AccountLoginView> login;
     Ref<EmailLoginRegisteView> email;
     Ref<PhoneRegisteView> phone;
+    Ref<AccountChangePasswordView> changePassword;
     std::vector<std::pair<std::string, float>> toasts;
     std::vector<std::uint64_t> tokens;
     int closes = 0;
@@ -383,6 +390,101 @@ TEST_F(AccountViews, PhoneViewProposalsReturnAndAResumedResendWait) {
     EXPECT_EQ(label->text(), "(19)秒后重新获取");
     Engine::TickFrames(80, 0.25f);
     EXPECT_TRUE(phone->TwoStep1SendSmsBtn->interactable()) << label->text();
+}
+
+// A stand-in for the information panel, to see the form lead back to it.
+class InformationPanel : public BaseUIView {};
+
+TEST_F(AccountViews, ChangePasswordByPhoneThenLoginWithTheAccount) {
+    ASSERT_TRUE(server->Accounts().CreatePasswordAccount("", kPhone, "old12345"));
+    Open();
+    changePassword->ShowView({std::string(kPhone)});
+    EXPECT_EQ(changePassword->AccountInputField->text(), kPhone);
+    EXPECT_FALSE(changePassword->AccountInputField->readOnly());
+    EXPECT_TRUE(changePassword->SendSmsContentGa->activeSelf());  // a phone number needs its code
+    Type(changePassword->AccountInputField, kEmail);
+    EXPECT_FALSE(changePassword->SendSmsContentGa->activeSelf());
+    Type(changePassword->AccountInputField, kPhone);
+    EXPECT_TRUE(changePassword->SendSmsContentGa->activeSelf());
+
+    Click(changePassword->SendSmsBtn);
+    auto dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
+    ASSERT_TRUE(dialog);
+    Click(dialog->AgreeBtn);
+    ASSERT_TRUE(PumpUntil([&] { return server->Accounts().LastCode(kPhone).has_value(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !changePassword->SendSmsBtn->interactable(); }));
+
+    changePassword->SendSmsInputField->Type(*server->Accounts().LastCode(kPhone) + "9");
+    EXPECT_EQ(changePassword->SendSmsInputField->text(), *server->Accounts().LastCode(kPhone));  // cut to 6
+    Type(changePassword->PasswordInputField, kPassword);
+    Type(changePassword->ConfirmPasswordInputField, kPassword);
+    Click(changePassword->ConfirmChangePasswordBtn);
+    ASSERT_TRUE(PumpUntil([&] { return !changePassword->Active(); })) << (toasts.empty() ? "" : toasts.back().first);
+    const auto account = server->Accounts().FindByPhone(kPhone);
+    EXPECT_TRUE(server->Accounts().CheckPassword(account->id, kPassword));
+    EXPECT_TRUE(login->Active());  // not logged in: the login panel with the account
+    EXPECT_EQ(login->AccountInputField->text(), kPhone);
+    for (const auto& field : {changePassword->AccountInputField, changePassword->SendSmsInputField,
+                              changePassword->PasswordInputField, changePassword->ConfirmPasswordInputField})
+        EXPECT_TRUE(field->text().empty());
+    for (const auto& line : AllLogLines()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+
+    login->HideView({});
+    changePassword->ShowView({42});  // not text: an empty account
+    EXPECT_TRUE(changePassword->AccountInputField->text().empty());
+    Click(changePassword->ExitBtn);
+    EXPECT_FALSE(changePassword->Active());
+    EXPECT_TRUE(login->Active());
+}
+
+TEST_F(AccountViews, ChangePasswordLoggedInMismatchMarkersAndTheWayBack) {
+    Open();
+    auto& infoObject = engine::GameObject::Create("AccountInformationView")->transform();
+    infoObject.SetParent(&window->transform());
+    auto info = infoObject.gameObject().AddComponent<InformationPanel>();
+    info->HideView({});
+    window->AddComponent<AccountSdkUIFacade>();
+    manager->State->Status = LoginStatus::LoggedIn;
+
+    CloudSaveUiUtil::OnPasswordDiffAction();  // hidden: no markers
+    EXPECT_FALSE(changePassword->PasswordDiffGa->activeSelf());
+    changePassword->ShowView({std::string(kEmail)});
+    EXPECT_TRUE(changePassword->AccountInputField->readOnly());
+    Type(changePassword->PasswordInputField, kPassword);
+    Type(changePassword->ConfirmPasswordInputField, "other123");
+    Click(changePassword->ConfirmChangePasswordBtn);
+    ASSERT_TRUE(PumpUntil([&] { return changePassword->PasswordDiffGa->activeSelf(); }));
+    EXPECT_TRUE(changePassword->ConfirmPasswordDiffGa->activeSelf());
+    EXPECT_TRUE(changePassword->Active());  // the form stays with its input
+    EXPECT_EQ(changePassword->PasswordInputField->text(), kPassword);
+    Engine::TickFrames(50, 0.02f);
+    EXPECT_TRUE(changePassword->PasswordDiffGa->activeSelf());
+    Engine::TickFrames(60, 0.02f);
+    EXPECT_FALSE(changePassword->PasswordDiffGa->activeSelf());
+    EXPECT_FALSE(changePassword->ConfirmPasswordDiffGa->activeSelf());
+
+    Click(changePassword->PasswordNotSeeBtn);
+    EXPECT_EQ(changePassword->PasswordInputField->inputType(), platform::InputField::InputType::Standard);
+    Click(changePassword->PasswordSeeBtn);
+    EXPECT_EQ(changePassword->ConfirmPasswordInputField->inputType(), platform::InputField::InputType::Password);
+
+    Click(changePassword->ExitBtn);  // logged in: back to the account data
+    EXPECT_FALSE(changePassword->Active());
+    EXPECT_TRUE(info->Active());
+    EXPECT_FALSE(login->Active());
+}
+
+TEST_F(AccountViews, ChangePasswordResumesARunningResendWait) {
+    Open();
+    FrequentCheckUtil::SetClock([] { return platform::DateTimeOffset::UtcNow().AddSeconds(-50); });
+    FrequentCheckUtil::CheckFrequent(AccountSdkController::SendSmsCodeTag);
+    FrequentCheckUtil::SetClock({});
+    OpenWindow();
+    changePassword->ShowView({std::string(kPhone)});
+    Engine::TickFrames(2, 0.25f);
+    EXPECT_FALSE(changePassword->SendSmsBtn->interactable());
+    Engine::TickFrames(50, 0.25f);
+    EXPECT_TRUE(changePassword->SendSmsBtn->interactable());
 }
 
 }  // namespace

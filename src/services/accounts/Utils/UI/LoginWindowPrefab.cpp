@@ -31,6 +31,14 @@ void FieldWithDiffMark(engine::Transform& parent, std::string name, engine::Vect
     Picture(field.transform(), "DiffImage", {230, 0}, {40, 40}).SetRaycastTarget(false);
 }
 
+// A send-code button with its "DisableImage" shown while resending is locked.
+void SendCodeButton(engine::Transform& parent, std::string name, engine::Vector2 position) {
+    auto& send = LabelledButton(parent, std::move(name), {}, position, {260, 60});
+    send.image()->SetSprite(std::make_shared<engine::Sprite>());
+    Picture(send.transform(), "DisableImage", {}, {260, 60}).SetSprite(std::make_shared<engine::Sprite>());
+    send.transform().Find("DisableImage")->gameObject().SetActive(false);
+}
+
 void BuildAccountLoginView(engine::Transform& window) {
     auto& view = Panel(window, "AccountLoginView");
     Title(view);
@@ -92,10 +100,7 @@ void BuildPhoneRegisteView(engine::Transform& window) {
     Label(step1, "StepText", {}, {0, 330}, {900, 60});
     Field(step1, "PhoneNumberInputField", {0, 220});
     Field(step1, "SmsInputField", {-120, 100}, {300, 60});
-    auto& send = LabelledButton(step1, "SendSmsBtn", {}, {200, 100}, {260, 60});
-    send.image()->SetSprite(std::make_shared<engine::Sprite>());
-    Picture(send.transform(), "DisableImage", {}, {260, 60}).SetSprite(std::make_shared<engine::Sprite>());
-    send.transform().Find("DisableImage")->gameObject().SetActive(false);
+    SendCodeButton(step1, "SendSmsBtn", {200, 100});
     LabelledButton(step1, "ConfirmSmsBtn", {}, {0, -40}, {400, 80});
     PrivacyToggle(step1, "PrivacyTog", {-300, -250});
 
@@ -109,11 +114,29 @@ void BuildPhoneRegisteView(engine::Transform& window) {
     LabelledButton(step2, "SetPasswordBtn", {}, {0, -40}, {400, 80});
 }
 
+void BuildAccountChangePasswordView(engine::Transform& window) {
+    auto& view = Panel(window, "AccountChangePasswordView");
+    Title(view);
+    Picture(*view.Find("Title"), "vn_cp_icon", {-450, 0}, {80, 80});
+    auto& content = Node(view, "Content", {}, {1000, 800});
+    Field(content, "AccountInputField", {0, 250});
+    auto& sms = Node(content, "SendSmsContent", {0, 150}, {900, 80});
+    Field(sms, "SmsInputField", {-120, 0}, {300, 60});
+    SendCodeButton(sms, "SendSmsBtn", {200, 0});
+    auto& password = Node(content, "PasswordContent", {0, 50}, {900, 80});
+    FieldWithDiffMark(password, "PasswordInputField", {-40, 0});
+    LabelledButton(password, "See", {}, {400, 0}, {60, 60});
+    LabelledButton(password, "NotSee", {}, {400, 0}, {60, 60});
+    FieldWithDiffMark(content, "ConfirmPasswordInputField", {-40, -50});
+    LabelledButton(content, "ConfirmChangePasswordBtn", {}, {0, -180}, {400, 80});
+}
+
 void BuildLoginWindow(engine::GameObject& root) {
     StretchRoot(root);
     BuildAccountLoginView(root.transform());
     BuildEmailLoginRegisteView(root.transform());
     BuildPhoneRegisteView(root.transform());
+    BuildAccountChangePasswordView(root.transform());
 }
 
 }  // namespace
