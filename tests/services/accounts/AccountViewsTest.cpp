@@ -12,10 +12,12 @@
 #include "engine/GameObject.h"
 #include "services/accounts/Features/Accounts/AccountSdkController.h"
 #include "services/accounts/Features/Accounts/Views/AccountChangePasswordView.h"
+#include "services/accounts/Features/Accounts/Views/AccountFormViews.h"
 #include "services/accounts/Features/Accounts/Views/AccountLoginView.h"
 #include "services/accounts/Features/Accounts/Views/AccountSdkUIFacade.h"
 #include "services/accounts/Features/Accounts/Views/EmailLoginRegisteView.h"
 #include "services/accounts/Features/Accounts/Views/PhoneRegisteView.h"
+#include "services/accounts/Features/Localize/Localization.h"
 #include "services/accounts/Utils/EventSystem.h"
 #include "services/accounts/Utils/FrequentCheckUtil.h"
 #include "services/accounts/Utils/UI/AccountSdkPrefabs.h"
@@ -38,6 +40,10 @@ using namespace Tandelle::Services::Accounts::Utils::UI;
 using Tandelle::Services::Accounts::AccountChangePasswordView;
 using Tandelle::Services::Accounts::AccountLoginView;
 using Tandelle::Services::Accounts::AccountSdkUIFacade;
+using Tandelle::Services::Accounts::ChangeEmailView;
+using Tandelle::Services::Accounts::CloudSaveInfoView;
+using Tandelle::Services::Accounts::CommonPhoneVerifyView;
+using Tandelle::Services::Accounts::Localization;
 using Tandelle::Services::Accounts::AccountSdkController;
 using Tandelle::Services::Accounts::EmailLoginRegisteView;
 using Tandelle::Services::Accounts::PhoneRegisteView;
@@ -129,6 +135,9 @@ protected:
         email = Add<EmailLoginRegisteView>("EmailLoginRegisteView");
         phone = Add<PhoneRegisteView>("PhoneRegisteView");
         changePassword = Add<AccountChangePasswordView>("AccountChangePasswordView");
+        changeEmail = Add<ChangeEmailView>("ChangeEmailView");
+        verify = Add<CommonPhoneVerifyView>("CommonPhoneVerifyView");
+        cloudSave = Add<CloudSaveInfoView>("CloudSaveInfoView");
     }
 
     template <class V>
@@ -174,6 +183,9 @@ protected:
     Ref<EmailLoginRegisteView> email;
     Ref<PhoneRegisteView> phone;
     Ref<AccountChangePasswordView> changePassword;
+    Ref<ChangeEmailView> changeEmail;
+    Ref<CommonPhoneVerifyView> verify;
+    Ref<CloudSaveInfoView> cloudSave;
     std::vector<std::pair<std::string, float>> toasts;
     std::vector<std::uint64_t> tokens;
     int closes = 0;
@@ -485,6 +497,123 @@ TEST_F(AccountViews, ChangePasswordResumesARunningResendWait) {
     EXPECT_FALSE(changePassword->SendSmsBtn->interactable());
     Engine::TickFrames(50, 0.25f);
     EXPECT_TRUE(changePassword->SendSmsBtn->interactable());
+}
+
+TEST_F(AccountViews, PhoneVerifyFormCutsRaisesAndForgetsItsSubscribers) {
+    Open();
+    verify->SetTitleGa(verify->BindPhoneImageGa);
+    EXPECT_TRUE(verify->BindPhoneImageGa->activeSelf());
+    EXPECT_FALSE(verify->ChangePhoneImageGa->activeSelf());
+    EXPECT_FALSE(verify->GuideText->gameObject().activeSelf());
+    verify->SetTitleText("title").SetGuideText("guide");
+    EXPECT_TRUE(verify->GuideText->gameObject().activeSelf());
+    std::vector<std::vector<std::string>> results;
+    int afterHide = 0;
+    verify->VerifyPhoneResult.Add([&](bool ok, const std::string& p, const std::string& w, const std::string& c) {
+        EXPECT_TRUE(ok);
+        results.push_back({p, w, c});
+    });
+    verify->AfterHideView.Add([] { throw std::runtime_error("subscriber broke"); });
+    verify->AfterHideView.Add([&] { ++afterHide; });
+    verify->ShowView({});
+
+    Click(verify->VerifySmsCodeBtn);  // nothing typed: three empty texts, no checks of its own
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], (std::vector<std::string>{"", "", ""}));
+    verify->PhoneNumberInputField->Type("138001380001");
+    verify->SmsInputField->Type("1234567");
+    Type(verify->PasswordInputField, kPassword);
+    EXPECT_EQ(verify->PhoneNumberInputField->text(), kPhone);
+    EXPECT_EQ(verify->SmsInputField->text(), "123456");
+    Click(verify->VerifySmsCodeBtn);
+    EXPECT_EQ(results[1], (std::vector<std::string>{kPhone, kPassword, "123456"}));
+
+    verify->HideView({});
+    verify->HideView({});
+    EXPECT_EQ(afterHide, 1);  // once, past the one that threw
+    bool logged = false;
+    for (const auto& line : AllLogLines())
+        logged |= line.find("CommonPhoneVerifyView AfterHideView Err") != std::string::npos &&
+                  line.find("subscriber broke") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_TRUE(verify->PhoneNumberInputField->text().empty());
+    verify->ShowView({});
+    Click(verify->VerifySmsCodeBtn);
+    EXPECT_EQ(results.size(), 2u);  // hiding dropped the subscriber
+
+    manager->State->View.LastLoginAccount = kPhone;
+    Type(verify->PhoneNumberInputField, kPhone);
+    Click(verify->SendSmsBtn);  // the number the account has already
+    EXPECT_TRUE(Toasted("请修改不同的手机号"));
+    EXPECT_FALSE(canvas->gameObject().GetComponentInChildren<UIWindowDialog>());
+}
+
+TEST_F(AccountViews, CodeFormsMadeDuringAResendWaitCountDown) {
+    Open();
+    FrequentCheckUtil::SetClock([] { return platform::DateTimeOffset::UtcNow().AddSeconds(-40); });
+    FrequentCheckUtil::CheckFrequent(AccountSdkController::SendSmsCodeTag);  // 20 s left
+    FrequentCheckUtil::SetClock({});
+    OpenWindow();
+    verify->ShowView({});
+    changeEmail->ShowView({});
+    Engine::TickFrames(2, 0.25f);
+    EXPECT_FALSE(verify->SendSmsBtn->interactable());
+    EXPECT_FALSE(changeEmail->SendVerificationCodeBtn->interactable());
+    Engine::TickFrames(90, 0.25f);
+    EXPECT_TRUE(verify->SendSmsBtn->interactable());
+
+    FrequentCheckUtil::SetClock([] { return platform::DateTimeOffset::UtcNow().AddSeconds(25); });
+    OpenWindow();  // made after the wait ended
+    verify->ShowView({});
+    EXPECT_TRUE(verify->SendSmsBtn->interactable());
+    FrequentCheckUtil::SetClock({});
+}
+
+TEST_F(AccountViews, ChangeEmailShowsTheAddressAndRefusesTheSameOne) {
+    Open();
+    changeEmail->ShowView({});
+    EXPECT_FALSE(changeEmail->EmailInputField->gameObject().activeSelf());  // no user address
+    changeEmail->HideView({});
+    manager->State->User.Email = kEmail;
+    OpenWindow();
+    changeEmail->ShowView({});
+    EXPECT_TRUE(changeEmail->EmailInputField->gameObject().activeSelf());
+    EXPECT_EQ(changeEmail->EmailInputField->text(), kEmail);
+    EXPECT_FALSE(changeEmail->PasswordDiffGa->activeSelf());
+    Type(changeEmail->NewEmailInputField, kEmail);
+    Click(changeEmail->SendVerificationCodeBtn);
+    EXPECT_TRUE(Toasted("请修改不同的邮箱"));
+    EXPECT_EQ(server->Accounts().Sent().Count(), 0u);
+
+    Type(changeEmail->PasswordInputField, kPassword);
+    Type(changeEmail->VerificationCodeInputField, "123456");
+    changeEmail->HideView({});
+    EXPECT_EQ(changeEmail->EmailInputField->text(), kEmail);  // the current address stays
+    EXPECT_TRUE(changeEmail->NewEmailInputField->text().empty());
+    EXPECT_TRUE(changeEmail->PasswordInputField->text().empty());
+    EXPECT_TRUE(changeEmail->VerificationCodeInputField->text().empty());
+}
+
+void RaiseLanguageChange() {
+    for (const auto& handler : Localization::Instance().OnLocalizeEvent.Snapshot()) (*handler)();
+}
+
+TEST_F(AccountViews, CloudSaveInfoOnAPasswordDistributionFollowsTheLanguage) {
+    Open();
+    cloudSave->ShowView({});
+    EXPECT_FALSE(cloudSave->CloudSaveInfoBtn->transform().parent()->gameObject().activeSelf());
+    const auto rect = engine::Ref<engine::Transform>(&cloudSave->scrollRect->transform()).As<engine::RectTransform>();
+    EXPECT_EQ(rect->offsetMin(), (engine::Vector2{30, 30}));
+    cloudSave->DetailText->SetText("stale");
+    RaiseLanguageChange();
+    EXPECT_NE(cloudSave->DetailText->text(), "stale");
+    Click(cloudSave->ExitBtn);
+    EXPECT_FALSE(cloudSave->Active());
+
+    engine::Object::DestroyImmediate(window);  // its language listener goes with it
+    window = {};
+    EXPECT_TRUE(Localization::Instance().OnLocalizeEvent.Empty());
+    RaiseLanguageChange();
 }
 
 }  // namespace

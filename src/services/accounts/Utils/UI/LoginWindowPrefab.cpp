@@ -5,6 +5,7 @@
 #include "services/accounts/Utils/UI/AccountSdkPrefabs.h"
 #include "services/accounts/Utils/UI/LongTouch.h"
 #include "services/accounts/Utils/UI/PrefabParts.h"
+#include "ui/ScrollRect.h"
 
 namespace Tandelle::Services::Accounts::Utils::UI {
 
@@ -131,12 +132,60 @@ void BuildAccountChangePasswordView(engine::Transform& window) {
     LabelledButton(content, "ConfirmChangePasswordBtn", {}, {0, -180}, {400, 80});
 }
 
+void BuildChangeEmailView(engine::Transform& window) {
+    auto& view = Panel(window, "ChangeEmailView");
+    Title(view);
+    auto& outer = Node(view, "EmailLoginRegisteContent", {}, {1000, 800});
+    auto& content = Node(outer, "Content", {}, {1000, 800});
+    Field(content, "EmailInputField", {0, 250});
+    FieldWithDiffMark(content, "NewEmailInputField", {0, 150});
+    auto& code = Node(content, "VerificationCodeContent", {0, 50}, {900, 80});
+    Field(code, "VerificationCodeInputField", {-120, 0}, {300, 60});
+    SendCodeButton(code, "SendVerificationCodeBtn", {200, 0});
+    Field(content, "PasswordInputField", {0, -50});
+    LabelledButton(content, "ChangeEmailBtn", {}, {0, -180}, {400, 80});
+}
+
+void BuildCommonPhoneVerifyView(engine::Transform& window) {
+    auto& view = Panel(window, "CommonPhoneVerifyView");
+    Title(view);
+    auto& title = *view.Find("Title");
+    for (const char* image : {"ChangePhoneImage", "BindPhoneImage", "SercurityVerifyImage"})
+        Picture(title, image, {-450, 0}, {80, 80});
+    auto& content = Node(view, "Content", {}, {1000, 800});
+    Label(content, "GuideText", {}, {0, 330}, {900, 60});
+    auto& interval = Node(content, "IntervalTextContent", {0, 280}, {900, 40});
+    Label(interval, "IntervalText", {}, {}, {900, 40});
+    Field(content, "PhoneNumberInputField", {0, 220});
+    auto& sms = Node(content, "SmsContent", {0, 100}, {900, 80});
+    Field(sms, "SmsInputField", {-120, 0}, {300, 60});
+    SendCodeButton(sms, "SendSmsBtn", {200, 0});
+    Field(content, "PasswordInputField", {0, -20});
+    LabelledButton(content, "VerifySmsCodeBtn", {}, {0, -160}, {400, 80});
+}
+
+void BuildCloudSaveInfoView(engine::Transform& window) {
+    auto& view = Panel(window, "CloudSaveInfoView");
+    Title(view);
+    auto& content = Node(view, "Content", {}, {1000, 800});
+    auto& buttons = Node(content, "Btns", {0, -330}, {900, 100});
+    LabelledButton(buttons, "CloudSaveInfoBtn", {}, {}, {400, 80});
+    auto& scroll = Node(content, "Scroll View", {}, {900, 600});
+    auto& viewport = Node(scroll, "Viewport", {}, {900, 600});
+    auto& text = Node(viewport, "Content", {}, {900, 1200});
+    Label(text, "Text", {}, {}, {880, 1200});
+    scroll.gameObject().AddComponent<platform::ScrollRect>()->SetContent(engine::Ref<engine::RectTransform>(&text));
+}
+
 void BuildLoginWindow(engine::GameObject& root) {
     StretchRoot(root);
     BuildAccountLoginView(root.transform());
     BuildEmailLoginRegisteView(root.transform());
     BuildPhoneRegisteView(root.transform());
     BuildAccountChangePasswordView(root.transform());
+    BuildChangeEmailView(root.transform());
+    BuildCommonPhoneVerifyView(root.transform());
+    BuildCloudSaveInfoView(root.transform());
 }
 
 }  // namespace
