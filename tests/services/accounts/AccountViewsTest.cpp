@@ -13,6 +13,7 @@
 #include "services/accounts/Features/Accounts/AccountSdkController.h"
 #include "services/accounts/Features/Accounts/Views/AccountChangePasswordView.h"
 #include "services/accounts/Features/Accounts/Views/AccountFormViews.h"
+#include "services/accounts/Features/Accounts/Views/AccountInformationView.h"
 #include "services/accounts/Features/Accounts/Views/AccountLoginView.h"
 #include "services/accounts/Features/Accounts/Views/AccountSdkUIFacade.h"
 #include "services/accounts/Features/Accounts/Views/EmailLoginRegisteView.h"
@@ -39,6 +40,7 @@ using namespace Tandelle::Services::Accounts::Utils;
 using namespace Tandelle::Services::Accounts::Utils::UI;
 using Tandelle::Services::Accounts::AccountChangePasswordView;
 using Tandelle::Services::Accounts::AccountLoginView;
+using Tandelle::Services::Accounts::AccountInformationView;
 using Tandelle::Services::Accounts::AccountSdkUIFacade;
 using Tandelle::Services::Accounts::ChangeEmailView;
 using Tandelle::Services::Accounts::CloudSaveInfoView;
@@ -47,6 +49,7 @@ using Tandelle::Services::Accounts::Localization;
 using Tandelle::Services::Accounts::AccountSdkController;
 using Tandelle::Services::Accounts::EmailLoginRegisteView;
 using Tandelle::Services::Accounts::PhoneRegisteView;
+using Tandelle::Services::Accounts::SdkEvents;
 using engine::Engine;
 using engine::Ref;
 
@@ -138,6 +141,8 @@ protected:
         changeEmail = Add<ChangeEmailView>("ChangeEmailView");
         verify = Add<CommonPhoneVerifyView>("CommonPhoneVerifyView");
         cloudSave = Add<CloudSaveInfoView>("CloudSaveInfoView");
+        information = Add<AccountInformationView>("AccountInformationView");
+        information->SetPhoneVerifyView(verify);
     }
 
     template <class V>
@@ -186,6 +191,7 @@ protected:
     Ref<ChangeEmailView> changeEmail;
     Ref<CommonPhoneVerifyView> verify;
     Ref<CloudSaveInfoView> cloudSave;
+    Ref<AccountInformationView> information;
     std::vector<std::pair<std::string, float>> toasts;
     std::vector<std::uint64_t> tokens;
     int closes = 0;
@@ -404,9 +410,6 @@ TEST_F(AccountViews, PhoneViewProposalsReturnAndAResumedResendWait) {
     EXPECT_TRUE(phone->TwoStep1SendSmsBtn->interactable()) << label->text();
 }
 
-// A stand-in for the information panel, to see the form lead back to it.
-class InformationPanel : public BaseUIView {};
-
 TEST_F(AccountViews, ChangePasswordByPhoneThenLoginWithTheAccount) {
     ASSERT_TRUE(server->Accounts().CreatePasswordAccount("", kPhone, "old12345"));
     Open();
@@ -451,10 +454,7 @@ TEST_F(AccountViews, ChangePasswordByPhoneThenLoginWithTheAccount) {
 
 TEST_F(AccountViews, ChangePasswordLoggedInMismatchMarkersAndTheWayBack) {
     Open();
-    auto& infoObject = engine::GameObject::Create("AccountInformationView")->transform();
-    infoObject.SetParent(&window->transform());
-    auto info = infoObject.gameObject().AddComponent<InformationPanel>();
-    info->HideView({});
+    const auto info = information;
     window->AddComponent<AccountSdkUIFacade>();
     manager->State->Status = LoginStatus::LoggedIn;
 
@@ -614,6 +614,137 @@ TEST_F(AccountViews, CloudSaveInfoOnAPasswordDistributionFollowsTheLanguage) {
     window = {};
     EXPECT_TRUE(Localization::Instance().OnLocalizeEvent.Empty());
     RaiseLanguageChange();
+}
+
+bool RowShown(const Ref<platform::InputField>& field) { return field->transform().parent()->gameObject().activeSelf(); }
+
+TEST_F(AccountViews, InformationRowsLoggedOutAndTheRewrite) {
+    Open();
+    manager->State->UniqueId = "unique-1";
+    manager->State->User.Id = -5;
+    manager->State->User.Phone = kPhone;
+    information->ShowView({});
+    EXPECT_FALSE(information->BtnContent->gameObject().activeSelf());  // logged out
+    EXPECT_TRUE(RowShown(information->DeviceIdInputField));
+    EXPECT_EQ(information->DeviceIdInputField->text(), "unique-1");
+    EXPECT_TRUE(RowShown(information->ChannelName_ChannelUidInputField));
+    EXPECT_TRUE(information->ChannelName_ChannelUidInputField->text().empty());
+    EXPECT_TRUE(RowShown(information->PhoneNumberInputField));
+    EXPECT_FALSE(RowShown(information->EmailInputField));
+    EXPECT_FALSE(RowShown(information->LocalCloudSaveTagInputField));
+    EXPECT_EQ(information->transform().localScale(), (engine::Vector3{0, 0, 0}));  // placed at the frame's end
+    Engine::TickFrames(1, 0.02f);
+    EXPECT_EQ(information->transform().localScale(), (engine::Vector3{1, 1, 1}));
+    const auto placed = information->BtnContent->localPosition();
+    information->BtnContent->SetLocalPosition({0, 0, 0});
+    information->ShowView({});  // already showing: no placement again
+    EXPECT_EQ(information->transform().localScale(), (engine::Vector3{1, 1, 1}));
+    Engine::TickFrames(1, 0.02f);
+    EXPECT_EQ(information->BtnContent->localPosition(), (engine::Vector3{0, 0, 0}));
+    EXPECT_NE(placed, (engine::Vector3{0, 0, 0}));
+
+    // Another account without id or phone: those rows go, and the phone text with them.
+    manager->State->User.Id = 0;
+    manager->State->User.Phone.reset();
+    const auto dataId = SdkEvents::OnGetLocalDataId.Add([] { return std::optional<std::string>("save-7"); });
+    const auto device = SdkEvents::OnGetLocalDeviceId.Add([] { return std::optional<std::string>("device-9"); });
+    const auto fix = AccountInformationView::FixDataString.Add(
+        [](AccountSdkController::DataType kind, const std::string&) {
+            EXPECT_EQ(kind, AccountSdkController::DataType::DeviceId);
+            return std::string();
+        });
+    information->HideView({});
+    information->ShowView({});
+    EXPECT_FALSE(RowShown(information->ChannelName_ChannelUidInputField));
+    EXPECT_FALSE(RowShown(information->PhoneNumberInputField));
+    EXPECT_TRUE(information->PhoneNumberInputField->text().empty());
+    EXPECT_EQ(information->LocalCloudSaveTagInputField->text(), "save-7");
+    EXPECT_TRUE(RowShown(information->LocalCloudSaveTagInputField));
+    EXPECT_EQ(information->DeviceIdInputField->text(), "device-9");  // an empty answer keeps the value
+    EXPECT_TRUE(information->DeviceIdInputField->textComponent()->supportRichText());
+    AccountInformationView::FixDataString.Remove(fix);
+    SdkEvents::OnGetLocalDataId.Remove(dataId);
+    SdkEvents::OnGetLocalDeviceId.Remove(device);
+
+    // Holding a row's info button explains it.
+    auto touch = information->DeviceIdExplainLongTouch;
+    auto image = touch->transform().Find("Image/Image");
+    touch->onLongTouch(true);
+    EXPECT_TRUE(information->ExplainText->gameObject().activeSelf());
+    EXPECT_EQ(information->ExplainText->text(), "用于标识你的设备码");
+    EXPECT_FALSE(image->gameObject().activeSelf());
+    touch->onLongTouch(false);
+    EXPECT_FALSE(information->ExplainText->gameObject().activeSelf());
+    EXPECT_TRUE(image->gameObject().activeSelf());
+}
+
+TEST_F(AccountViews, InformationButtonsFollowProfilesAndTheSession) {
+    Open();
+    manager->State->Status = LoginStatus::LoggedIn;
+    manager->State->User.Email = kEmail;
+    auto shown = [](const Ref<platform::Button>& b) { return b->gameObject().activeSelf(); };
+
+    config->Distro.Profiles.reset();  // absent profiles hide their buttons
+    information->ShowView({});
+    EXPECT_TRUE(information->BtnContent->gameObject().activeSelf());
+    EXPECT_TRUE(shown(information->ChangePasswordBtn));
+    for (const auto& b : {information->ChangeEmailBtn, information->ChangePhoneBtn, information->BindPhoneBtn,
+                          information->BindAppleBtn, information->BindGoogleBtn, information->LogOutBtn})
+        EXPECT_FALSE(shown(b));
+
+    config->Distro.Profiles.emplace();
+    const CoreKit::Config::ProfileField always{CoreKit::Config::EditableKind::Always, false, false};
+    config->Distro.Profiles->Email = always;
+    config->Distro.Profiles->Phone = always;
+    information->HideView({});
+    information->ShowView({});
+    EXPECT_TRUE(shown(information->LogOutBtn));
+    EXPECT_EQ(shown(information->ChangeEmailBtn), manager->AcceptRegisterType(UniversalSdkType::Email));
+    EXPECT_EQ(shown(information->BindPhoneBtn), manager->AcceptRegisterType(UniversalSdkType::Phone));
+
+    manager->State->Session.LoginBy = UniversalSdkType::Guest;
+    information->HideView({});
+    information->ShowView({});
+    for (const auto& b : {information->ChangeEmailBtn, information->ChangePhoneBtn, information->BindPhoneBtn})
+        EXPECT_FALSE(shown(b));
+}
+
+TEST_F(AccountViews, InformationActionsOpenTheirFormsAndTheLogOutDialog) {
+    Open();
+    manager->State->User.Email = kEmail;
+    manager->State->User.Phone = kPhone;
+    manager->State->Status = LoginStatus::LoggedIn;
+    config->Distro.Profiles.emplace();  // log-out allowed
+    std::vector<std::string> opened;
+    EventSystem::AddListener<std::string>(NewUIEventEnum::OpenChangeAccountPasswordView,
+                                          [&](std::string account) { opened.push_back(account); });
+    information->ShowView({});
+    Click(information->ChangePasswordBtn);
+    EXPECT_FALSE(information->Active());
+    EXPECT_EQ(opened, std::vector<std::string>{kPhone});
+
+    information->ShowView({});
+    information->ClickBindPhoneBtn();
+    EXPECT_FALSE(information->Active());
+    EXPECT_TRUE(verify->Active());
+    EXPECT_TRUE(verify->BindPhoneImageGa->activeSelf());
+    EXPECT_EQ(verify->TitleText->text(), "绑定手机号");
+    EXPECT_NE(verify->GuideText->text().find(kEmail), std::string::npos);
+    Click(verify->VerifySmsCodeBtn);  // empty number: refused by the controller
+    ASSERT_TRUE(PumpUntil([&] { return !toasts.empty(); }));
+    EXPECT_TRUE(verify->Active());
+
+    information->ShowView({});
+    Click(information->LogOutBtn);
+    auto dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
+    ASSERT_TRUE(dialog);
+    Click(dialog->DisAgreeBtn);
+    EXPECT_TRUE(information->Active());
+    Click(information->LogOutBtn);
+    dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
+    ASSERT_TRUE(dialog);
+    Click(dialog->AgreeBtn);
+    EXPECT_FALSE(information->Active());
 }
 
 }  // namespace

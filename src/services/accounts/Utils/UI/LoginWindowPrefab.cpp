@@ -177,6 +177,35 @@ void BuildCloudSaveInfoView(engine::Transform& window) {
     scroll.gameObject().AddComponent<platform::ScrollRect>()->SetContent(engine::Ref<engine::RectTransform>(&text));
 }
 
+// A read-only row: its field with an "InfoBtn" whose "Image/Image" hides while the explanation shows.
+void InfoRow(engine::Transform& parent, const std::string& row, const std::string& fieldName, float y) {
+    auto& content = Node(parent, row, {0, y}, {900, 70});
+    auto& field = Field(content, fieldName);
+    field.SetReadOnly(true);
+    auto& info = Picture(field.transform(), "InfoBtn", {420, 0}, {50, 50});
+    info.gameObject().AddComponent<LongTouch>()->SetLongTouchTime(0.5f);
+    Picture(Picture(info.transform(), "Image", {}, {50, 50}).transform(), "Image", {}, {40, 40}).SetRaycastTarget(false);
+}
+
+void BuildAccountInformationView(engine::Transform& window) {
+    auto& view = Panel(window, "AccountInformationView");
+    auto& rows = Node(view, "EmailLoginRegisteContent", {0, 150}, {1000, 560});
+    auto& explain = Node(rows, "ExplainContent", {0, 240}, {1000, 80});
+    Title(explain);
+    Label(explain, "Explain", {}, {0, -60}, {900, 60});
+    float y = 180;
+    for (const std::string name : {"Email", "PhoneNumber", "ChannelName_ChannelUid", "PlayerId", "DeviceId",
+                                   "LocalCloudSaveTag"}) {
+        InfoRow(rows, name + "Content", name + "InputField", y);
+        y -= 70;
+    }
+    InfoRow(rows, "ChannelUIDContent", "ChannelUIDContentInputField", y);
+    auto& buttons = Node(view, "BtnContent", {0, -300}, {1000, 200});
+    for (const char* name : {"ChangeEmailBtn", "ChangePasswordBtn", "ChangePhoneBtn", "BindPhoneBtn", "BindAppleBtn",
+                             "BindGoogleBtn", "LogOutBtn"})
+        LabelledButton(buttons, name, {}, {}, {280, 60});
+}
+
 void BuildLoginWindow(engine::GameObject& root) {
     StretchRoot(root);
     BuildAccountLoginView(root.transform());
@@ -186,6 +215,7 @@ void BuildLoginWindow(engine::GameObject& root) {
     BuildChangeEmailView(root.transform());
     BuildCommonPhoneVerifyView(root.transform());
     BuildCloudSaveInfoView(root.transform());
+    BuildAccountInformationView(root.transform());
 }
 
 }  // namespace
