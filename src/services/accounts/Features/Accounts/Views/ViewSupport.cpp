@@ -4,6 +4,8 @@
 #include "engine/Random.h"
 #include "text/Format.h"
 #include "services/accounts/Features/Accounts/AccountSdkController.h"
+#include "services/accounts/Utils/FrequentCheckUtil.h"
+#include "services/accounts/Utils/UI/CloudSaveUiUtil.h"
 #include "services/accounts/Utils/UI/CommonUiUtil.h"
 
 namespace Tandelle::Services::Accounts::Views {
@@ -85,6 +87,15 @@ engine::Routine TwinkleRedStroke(engine::Ref<engine::RectTransform> panel, engin
     }
     if (redMark) redMark->SetActive(!(toggle && toggle->isOn()));
     *running = false;
+}
+
+void ResumeResendWait(const engine::Ref<platform::Button>& sendButton, const std::shared_ptr<engine::Sprite>& normal,
+                      const std::shared_ptr<engine::Sprite>& disabled) {
+    const auto [frozen, until] = Utils::FrequentCheckUtil::GetUnFreezeTime(AccountSdkController::SendSmsCodeTag);
+    if (!frozen || !sendButton->interactable()) return;
+    const double left = static_cast<double>(until.UtcTicks() - Utils::FrequentCheckUtil::Now().UtcTicks()) /
+                        platform::DateTimeOffset::TicksPerSecond;
+    if (left > 0) Utils::CloudSaveUiUtil::ShowIntervalBtnText(static_cast<float>(left), sendButton, {}, normal, disabled);
 }
 
 }  // namespace Tandelle::Services::Accounts::Views

@@ -13,8 +13,10 @@
 #include "engine/GameObject.h"
 #include "engine/RectTransform.h"
 #include "engine/Routine.h"
+#include "render/Sprite.h"
 #include "services/accounts/StateManager/AccountStateManager.h"
 #include "services/core/Libs/CacheAdaptor/SdkCache.h"
+#include "ui/Button.h"
 #include "ui/Toggle.h"
 
 namespace Tandelle::Services::Accounts::Views {
@@ -54,6 +56,10 @@ void Toast(const std::string& message, float seconds);
 bool NotLoggedIn();
 // The stored account and password of the last successful login are both there.
 bool HasStoredLogin();
+
+// A resend wait of "SendSmsCodeTag" still running goes on, counting down on the send button.
+void ResumeResendWait(const engine::Ref<platform::Button>& sendButton, const std::shared_ptr<engine::Sprite>& normal,
+                      const std::shared_ptr<engine::Sprite>& disabled);
 
 // Six random moves of the panel (0.03 s apart), back home, then three blinks of the mark; the
 // mark stays shown exactly while the toggle is off. `running` keeps it to one at a time.
