@@ -1,35 +1,41 @@
-// UserAuthClient.LoginAsync against the in-process emulator, beside the same POST made with bare libcurl:
-// 2,000 guest logins one after another and 2,000 with 32 in flight. Prints both rates and their ratio;
-// the REST template's own work (JSON, headers, status mapping) should keep the ratio at 0.85 or above.
-// The same request sent through the platform HTTP client without the template is printed too, so the
-// transport's share of the gap shows. Runs alternate and the median of five is taken, as other work on
-// the machine moves single runs a lot.
+// UserAuthClient.LoginAsync beside the same POST made with bare libcurl, on a recorded login reply served
+// from memory by a local server, so what is measured is the client side: 2,000 logins one after another
+// and 2,000 with 32 in flight. Also: the template's own work without any network (a reply answered in
+// memory), and the latency of one sequential call, p50 and p99, for bare libcurl, the platform HTTP
+// client, the transport's JSON CallRpc and LoginAsync. The rounds of all of them run interleaved in
+// random order; medians are printed.
+#include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../net/LoopbackBench.h"
 #include "crypto/Gzip.h"
 #include "emulator/Emulator.h"
 #include "json/Json.h"
+#include "rpc/RPCClient.h"
 #include "services/accounts/UserAuthService/UserAuthClient.h"
 
 namespace {
 
 using Tandelle::Services::UserAuthService::LoginArgs;
+using Tandelle::Services::UserAuthService::LoginReply;
 using Tandelle::Services::UserAuthService::UserAuthClient;
 
 constexpr int kCalls = 2000;
 constexpr int kWindow = 32;
-constexpr int kWarmUp = 200;
+constexpr const char* kPath = "/UserAuth/Login";
 
 LoginArgs GuestArgs() {
     LoginArgs args;
@@ -38,24 +44,64 @@ LoginArgs GuestArgs() {
     return args;
 }
 
-size_t Sink(char* data, size_t size, size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
+const std::string& RequestBody() {
+    static const std::string body = platform::ToJson(GuestArgs(), {.indent = -1});
+    return body;
 }
 
-// One reusable easy handle posting the login body with the headers the client sends.
+// One guest login as the emulator answers it, recorded once.
+std::string RecordLoginReply() {
+    emulator::EmulatorOptions options;
+    options.testMode = true;
+    options.recordRequests = false;
+    emulator::Emulator server(options);
+    server.Start();
+    httplib::Client client(server.BaseUrl());
+    auto reply = client.Post(kPath, RequestBody(), "application/json");
+    server.Stop();
+    if (!reply || reply->status != 200) throw std::runtime_error("the emulator gave no login reply");
+    return reply->body;
+}
+
+// Answers every POST with the recorded reply, gzipped when the request accepts it (as the service does).
+struct ReplayServer : loopback::EchoServer {
+    std::string plain;
+    std::string packed;
+
+    ReplayServer(std::string reply, std::string gzipped)
+        : loopback::EchoServer(".*", [this](const httplib::Request& req, httplib::Response& res) {
+              const bool gzip = req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+              if (gzip) res.set_header("Content-Encoding", "gzip");
+              res.set_content(gzip ? packed : plain, "application/json; charset=utf-8");
+          }),
+          plain(std::move(reply)), packed(std::move(gzipped)) {}
+};
+
+ReplayServer& Server() {
+    static ReplayServer server = [] {
+        std::string reply = RecordLoginReply();
+        const auto gz = platform::Gzip::Compress(platform::AsByteSpan(reply));
+        return ReplayServer(std::move(reply), std::string(gz.begin(), gz.end()));
+    }();
+    return server;
+}
+
+// One reusable easy handle posting the login body with the headers the client sends; curl decodes the
+// gzipped reply, as the transport does.
 struct BarePost {
     CURL* easy = curl_easy_init();
     curl_slist* headers = nullptr;
     std::string reply;
-    BarePost(const std::string& url, const std::string& body) {
-        for (const char* h : {"Content-Type: application/json", "Accept: application/json", "Accept-Encoding: gzip"})
+    BarePost() {
+        for (const char* h : {"Content-Type: application/json", "Accept: application/json"})
             headers = curl_slist_append(headers, h);
+        const std::string url = Server().BaseUrl() + kPath;
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Sink);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(RequestBody().size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, RequestBody().c_str());
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, loopback::Sink);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     }
@@ -65,24 +111,14 @@ struct BarePost {
     }
     BarePost(const BarePost&) = delete;
     BarePost& operator=(const BarePost&) = delete;
-};
 
-double Rate(int calls, const std::function<void(int)>& run) {
-    const auto start = std::chrono::steady_clock::now();
-    run(calls);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return calls / took.count();
-}
-
-void BareSequential(BarePost& post, int calls) {
-    for (int i = 0; i < calls; ++i) {
-        post.reply.clear();
+    void Perform() {
+        reply.clear();
         long status = 0;
-        if (curl_easy_perform(post.easy) != CURLE_OK ||
-            (curl_easy_getinfo(post.easy, CURLINFO_RESPONSE_CODE, &status), status != 200))
+        if (curl_easy_perform(easy) != CURLE_OK || (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status), status != 200))
             throw std::runtime_error("bare login failed");
     }
-}
+};
 
 // Keeps `window` transfers running until `calls` have completed.
 void BareInFlight(CURLM* multi, std::vector<std::unique_ptr<BarePost>>& posts, int calls) {
@@ -114,12 +150,22 @@ void BareInFlight(CURLM* multi, std::vector<std::unique_ptr<BarePost>>& posts, i
     }
 }
 
-void ClientSequential(UserAuthClient& client, const LoginArgs& args, int calls) {
-    for (int i = 0; i < calls; ++i)
-        if (!client.LoginAsync(args).Get().Session) throw std::runtime_error("login without a session");
+// What every REST client of the system is given: the transport's HTTP client (gzip and deflate decoded).
+std::shared_ptr<Tandelle::RPC::RPCClient> Rpc() {
+    static auto rpc = Tandelle::RPC::RPCClient::Builder().WithServerOverride(Server().Address()).Build();
+    return rpc;
 }
 
-void ClientInFlight(UserAuthClient& client, const LoginArgs& args, int calls) {
+UserAuthClient& Client() {
+    static UserAuthClient client(Server().BaseUrl(), Rpc()->AsHttpClient());
+    return client;
+}
+
+void Login(UserAuthClient& client, const LoginArgs& args) {
+    if (!client.LoginAsync(args).Get().Session) throw std::runtime_error("login without a session");
+}
+
+void LoginInFlight(UserAuthClient& client, const LoginArgs& args, int calls) {
     std::mutex mutex;
     std::condition_variable changed;
     int running = 0, done = 0, failed = 0;
@@ -129,7 +175,7 @@ void ClientInFlight(UserAuthClient& client, const LoginArgs& args, int calls) {
             changed.wait(lock, [&] { return running < kWindow; });
             ++running;
         }
-        client.LoginAsync(args).Then([&](platform::Task<Tandelle::Services::UserAuthService::LoginReply> t) {
+        client.LoginAsync(args).Then([&](platform::Task<LoginReply> t) {
             std::lock_guard lock(mutex);
             if (t.IsFaulted()) ++failed;
             --running;
@@ -142,111 +188,139 @@ void ClientInFlight(UserAuthClient& client, const LoginArgs& args, int calls) {
     if (failed) throw std::runtime_error("client logins failed");
 }
 
-// Bare POSTs through the platform HTTP client: what the transport costs without the template.
-void PlatformSequential(platform::HttpClient& http, const std::string& url, const std::string& body, int calls) {
-    for (int i = 0; i < calls; ++i) {
-        auto request = std::make_shared<platform::HttpRequestMessage>("POST", url);
-        auto content = std::make_shared<platform::ByteArrayContent>(body);
-        content->Headers().SetContentType("application/json");
-        request->SetContent(std::move(content));
-        request->Headers().TryAddWithoutValidation("Accept", "application/json");
-        request->Headers().TryAddWithoutValidation("Accept-Encoding", "gzip");
-        if (http.SendAsync(std::move(request)).Get()->StatusCode() != 200) throw std::runtime_error("post failed");
-    }
+// The same POST through the platform HTTP client, without the template.
+void PlatformPost(platform::HttpClient& http) {
+    auto request = std::make_shared<platform::HttpRequestMessage>("POST", Server().BaseUrl() + kPath);
+    auto content = std::make_shared<platform::ByteArrayContent>(RequestBody());
+    content->Headers().SetContentType("application/json");
+    request->SetContent(std::move(content));
+    request->Headers().TryAddWithoutValidation("Accept", "application/json");
+    if (http.SendAsync(std::move(request)).Get()->StatusCode() != 200) throw std::runtime_error("post failed");
 }
 
-// Answers every request at once from memory with a recorded reply: what is left is the template's own
-// work (and the HTTP client's bookkeeping) without any network or thread hop.
+// ---- rates ----
+
+void BareCurl(benchmark::State& state) {
+    const int window = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<BarePost>> posts;
+    for (int i = 0; i < window; ++i) posts.push_back(std::make_unique<BarePost>());
+    CURLM* multi = curl_multi_init();
+    BareInFlight(multi, posts, window);  // connections opened outside the measurement
+    for (auto _ : state) {
+        if (window == 1)
+            for (int i = 0; i < kCalls; ++i) posts[0]->Perform();
+        else
+            BareInFlight(multi, posts, kCalls);
+    }
+    posts.clear();
+    curl_multi_cleanup(multi);
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+
+void LoginAsync(benchmark::State& state) {
+    const int window = static_cast<int>(state.range(0));
+    const LoginArgs args = GuestArgs();
+    auto& client = Client();
+    LoginInFlight(client, args, window);
+    for (auto _ : state) {
+        if (window == 1)
+            for (int i = 0; i < kCalls; ++i) Login(client, args);
+        else
+            LoginInFlight(client, args, kCalls);
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+
+// ---- the template's own work: a reply answered in memory, no network, no thread hop ----
+
 class RecordedReply : public platform::HttpMessageHandler {
 public:
-    RecordedReply(std::string body, bool gzip) : body_(std::move(body)), gzip_(gzip) {}
+    explicit RecordedReply(std::string body) : body_(std::move(body)) {}
     platform::Task<std::shared_ptr<platform::HttpResponseMessage>> SendAsync(
         std::shared_ptr<platform::HttpRequestMessage>, const platform::HttpSendOptions&, std::stop_token) override {
         auto response = std::make_shared<platform::HttpResponseMessage>();
         auto content = std::make_shared<platform::ByteArrayContent>(body_);
         content->Headers().SetContentType("application/json; charset=utf-8");
-        if (gzip_) content->Headers().TryAddWithoutValidation("Content-Encoding", "gzip");
         response->SetContent(std::move(content));
         return platform::Task<std::shared_ptr<platform::HttpResponseMessage>>::FromResult(std::move(response));
     }
 
 private:
     std::string body_;
-    bool gzip_;
 };
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+void TemplateWork(benchmark::State& state) {
+    UserAuthClient offline(Server().BaseUrl(), std::make_shared<platform::HttpClient>(std::make_shared<RecordedReply>(Server().plain)));
+    const LoginArgs args = GuestArgs();
+    for (auto _ : state) Login(offline, args);
 }
 
-void Print(const char* what, double bare, double client, double platformRate) {
-    std::printf("%-26s bare libcurl %7.0f/s  UserAuthClient %7.0f/s  ratio %.3f", what, bare, client, client / bare);
-    if (platformRate > 0) std::printf("  (platform HttpClient alone %7.0f/s, ratio %.3f)", platformRate, platformRate / bare);
-    std::printf("\n");
+// ---- latency of one sequential call ----
+
+enum Caller { kBare, kPlatform, kCallRpc, kLogin };
+constexpr const char* kCallerNames[] = {"bare libcurl", "platform HttpClient", "CallRpc (JSON)", "LoginAsync"};
+
+void Latency(benchmark::State& state) {
+    const auto caller = static_cast<Caller>(state.range(0));
+    BarePost bare;
+    const auto http = Rpc()->AsHttpClient();
+    const LoginArgs args = GuestArgs();
+    const auto json = platform::ParseJsonDocument(RequestBody());
+    auto call = [&] {
+        switch (caller) {
+            case kBare: return bare.Perform();
+            case kPlatform: return PlatformPost(*http);
+            case kCallRpc:
+                benchmark::DoNotOptimize(Rpc()->CallRpc<platform::JsonValue, platform::JsonValue>(kPath + 1, json).Get().size());
+                return;
+            case kLogin: return Login(Client(), args);
+        }
+    };
+    for (int i = 0; i < 50; ++i) call();
+    std::vector<double> micros;
+    micros.reserve(kCalls);
+    for (auto _ : state) {
+        micros.clear();
+        for (int i = 0; i < kCalls; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            call();
+            micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::sort(micros.begin(), micros.end());
+    state.counters["p50_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[micros.size() * 99 / 100];
 }
 
 }  // namespace
 
-int main() {
+BENCHMARK(BareCurl)->Arg(1)->Arg(kWindow)->UseRealTime()->Iterations(1);
+BENCHMARK(LoginAsync)->Arg(1)->Arg(kWindow)->UseRealTime()->Iterations(1);
+BENCHMARK(Latency)->DenseRange(kBare, kLogin)->UseRealTime()->Iterations(1);
+BENCHMARK(TemplateWork)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    emulator::EmulatorOptions options;
-    options.testMode = true;
-    options.recordRequests = false;
-    emulator::Emulator server(options);
-    server.Start();
+    Server();
+    loopback::Medians summary;
+    loopback::RunInterleaved(argc, argv, summary, 9);
 
-    const LoginArgs args = GuestArgs();
-    const std::string body = platform::ToJson(args, {.indent = -1});
-    const std::string url = server.BaseUrl() + "/UserAuth/Login";
-
-    auto http = std::make_shared<platform::HttpClient>();
-    UserAuthClient client(server.BaseUrl(), http);
-
-    constexpr int kRounds = 5;
-    std::vector<double> bareSeq, clientSeq, platformSeq, bareWide, clientWide;
-
-    // Sequential: one connection each.
-    BarePost bare(url, body);
-    BareSequential(bare, kWarmUp);
-    ClientSequential(client, args, kWarmUp);
-    PlatformSequential(*http, url, body, kWarmUp);
-    for (int round = 0; round < kRounds; ++round) {
-        bareSeq.push_back(Rate(kCalls, [&](int n) { BareSequential(bare, n); }));
-        clientSeq.push_back(Rate(kCalls, [&](int n) { ClientSequential(client, args, n); }));
-        platformSeq.push_back(Rate(kCalls, [&](int n) { PlatformSequential(*http, url, body, n); }));
+    auto rate = [&](const std::string& name) { return summary.of[name]["items_per_second"]; };
+    for (const auto& [window, label] : {std::pair{1, "sequential"}, std::pair{kWindow, "32 in flight"}}) {
+        const std::string arg = std::to_string(window);
+        const double bare = rate("BareCurl/" + arg), ours = rate("LoginAsync/" + arg);
+        if (bare > 0 && ours > 0)
+            std::printf("LoginAsync, %-13s bare libcurl %7.0f/s  LoginAsync %7.0f/s  ratio %.2f\n", label, bare, ours, ours / bare);
     }
-
-    // 32 in flight: connections opened during the warm-up, outside the measurement.
-    CURLM* multi = curl_multi_init();
-    std::vector<std::unique_ptr<BarePost>> posts;
-    for (int i = 0; i < kWindow; ++i) posts.push_back(std::make_unique<BarePost>(url, body));
-    BareInFlight(multi, posts, kWarmUp);
-    ClientInFlight(client, args, kWarmUp);
-    for (int round = 0; round < kRounds; ++round) {
-        bareWide.push_back(Rate(kCalls, [&](int n) { BareInFlight(multi, posts, n); }));
-        clientWide.push_back(Rate(kCalls, [&](int n) { ClientInFlight(client, args, n); }));
+    if (const double us = summary.of["TemplateWork/"]["us"]; us > 0)
+        std::printf("template work %.1f us per call (serialise, headers, status, gzip decision, parse; %zu-byte reply, no network)\n",
+                    us, Server().plain.size());
+    std::printf("latency per sequential call (median of the rounds' p50 and p99):\n");
+    for (int c = kBare; c <= kLogin; ++c) {
+        auto& m = summary.of["Latency/" + std::to_string(c)];
+        if (m.count("p50_us")) std::printf("  %-20s p50 %7.1f us   p99 %7.1f us\n", kCallerNames[c], m["p50_us"], m["p99_us"]);
     }
-    posts.clear();
-    curl_multi_cleanup(multi);
-
-    // The template's work alone, on the reply the emulator gives (gzipped, as it answers "Accept-Encoding: gzip").
-    bare.reply.clear();
-    curl_easy_setopt(bare.easy, CURLOPT_ACCEPT_ENCODING, "");  // decoded copy of a real reply
-    BareSequential(bare, 1);
-    const platform::Bytes packed = platform::Gzip::Compress(platform::AsByteSpan(bare.reply));
-    auto recorded = std::make_shared<platform::HttpClient>(
-        std::make_shared<RecordedReply>(std::string(packed.begin(), packed.end()), true));
-    UserAuthClient offline(server.BaseUrl(), recorded);
-    constexpr int kLocalCalls = 20000;
-    ClientSequential(offline, args, kWarmUp);
-    const double local = Rate(kLocalCalls, [&](int n) { ClientSequential(offline, args, n); });
-
-    Print("LoginAsync, sequential", Median(bareSeq), Median(clientSeq), Median(platformSeq));
-    Print("LoginAsync, 32 in flight", Median(bareWide), Median(clientWide), 0);
-    std::printf("%-26s %.1f us per call (recorded %zu-byte reply, no network)\n", "template work", 1e6 / local,
-                bare.reply.size());
-    server.Stop();
+    benchmark::Shutdown();
     curl_global_cleanup();
     return 0;
 }

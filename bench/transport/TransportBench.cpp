@@ -109,40 +109,19 @@ void Transport(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRequests);
 }
 
-// Keeps the median requests per second of each benchmark for the summary.
-class Summary : public benchmark::ConsoleReporter {
-public:
-    Summary() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-            const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end()) perSecond[run.run_name.function_name + "/" + run.run_name.args] = it->second.value;
-        }
-    }
-    std::map<std::string, double> perSecond;
-};
-
 }  // namespace
 
-// One iteration is one round of 2,000 requests; the rounds of all four run interleaved in random
-// order, so a change in the machine's load reaches both sides alike.
-BENCHMARK(BareCurl)->Arg(1)->Arg(kInFlight)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(Transport)->Arg(1)->Arg(kInFlight)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+// One iteration is one round of 2,000 requests.
+BENCHMARK(BareCurl)->Arg(1)->Arg(kInFlight)->UseRealTime()->Iterations(1);
+BENCHMARK(Transport)->Arg(1)->Arg(kInFlight)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    Summary summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
+    loopback::Medians medians;
+    loopback::RunInterleaved(argc, argv, medians, 15);
     for (const auto& [window, label] : {std::pair{1, "sequential"}, std::pair{kInFlight, "32 in flight"}}) {
         const std::string arg = std::to_string(window);
-        const double bare = summary.perSecond["BareCurl/" + arg];
-        const double ours = summary.perSecond["Transport/" + arg];
+        const double bare = medians.of["BareCurl/" + arg]["items_per_second"];
+        const double ours = medians.of["Transport/" + arg]["items_per_second"];
         if (bare > 0 && ours > 0)
             std::printf("%-13s bare libcurl %8.0f req/s   transport %8.0f req/s   ratio %.2f\n", label, bare, ours, ours / bare);
     }

@@ -236,6 +236,10 @@ void WriteRecord(const T& record, JsonValue& out, JsonWriteContext& context) {
                     const auto& value = record.*(member.member);
                     if (HasPresence(member.presence, JsonPresence::OmitWhenNull) && IsNullish(value)) return;
                     JsonPath::Scope scope(context.Path(), member.name);
+                    if (HasPresence(member.presence, JsonPresence::Required) &&
+                        HasPresence(member.presence, JsonPresence::NeverNull) && IsNullish(value))
+                        context.Fail("Cannot write a null value for property '" + std::string(member.name) +
+                                     "'. Property requires a value.");
                     using Converter = typename std::remove_cvref_t<decltype(member)>::ConverterType;
                     WriteJsonValue<Converter>(value, out[std::string(member.name)], context);
                 }(),

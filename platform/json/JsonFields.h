@@ -45,7 +45,7 @@ enum class JsonPresence : unsigned {
     Required = 1u << 0,      // must be present when read (null allowed unless NeverNull)
     NeverNull = 1u << 1,     // a null is refused when read
     OmitWhenNull = 1u << 2,  // not written at all while it holds no value
-    Always = Required | NeverNull,
+    Always = Required | NeverNull,  // also refused when written while it holds no value
 };
 
 constexpr JsonPresence operator|(JsonPresence a, JsonPresence b) {

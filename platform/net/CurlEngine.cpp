@@ -41,6 +41,7 @@ void CurlEngine::Stop() {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         stopping_ = true;
+        wake_.notify_one();
     }
     curl_multi_wakeup(multi_);
     if (thread_.joinable()) thread_.join();
@@ -50,10 +51,15 @@ void CurlEngine::Post(Command command) {
     {
         std::lock_guard lock(mutex_);
         if (!stopped_) {
+            const bool lazy = command.waiter && timedIdle_;
             commands_.push_back(std::move(command));
-            // One wakeup per batch, and none while the loop is busy: it takes every queued command at
+            // One wakeup per batch, and none while the driver is busy: it takes every queued command at
             // once before it waits again. Under the lock, so it cannot race with the multi handle's cleanup.
             if (commands_.size() == 1 && polling_.load(std::memory_order_relaxed)) curl_multi_wakeup(multi_);
+            if (lazy) return;
+            const bool woken = eager_;
+            eager_ = true;
+            if (idle_ && !callerDriving_ && !woken) wake_.notify_one();
             return;
         }
     }
@@ -61,12 +67,33 @@ void CurlEngine::Post(Command command) {
     else if (command.transfer) command.transfer->Abandon();
 }
 
-void CurlEngine::Start(std::shared_ptr<CurlTransfer> transfer) { Post({Command::Kind::Start, std::move(transfer), nullptr, {}}); }
-void CurlEngine::Cancel(std::shared_ptr<CurlTransfer> transfer) { Post({Command::Kind::Cancel, std::move(transfer), nullptr, {}}); }
-void CurlEngine::Fail(std::shared_ptr<CurlTransfer> transfer, std::exception_ptr error) {
-    Post({Command::Kind::Fail, std::move(transfer), std::move(error), {}});
+namespace {
+
+// Sends from a thread that waits for them are driven by that thread: they need not wake the I/O
+// thread, which looks for them itself every kLazyStart while callers drive (kWaiterWindow after the
+// last). A thread whose send it had to start that way is no longer taken for a waiter.
+constexpr auto kLazyStart = std::chrono::milliseconds(1);
+constexpr auto kWaiterWindow = std::chrono::milliseconds(100);
+
+const std::shared_ptr<std::atomic<bool>>& ThreadWaits() {
+    static thread_local const auto waits = std::make_shared<std::atomic<bool>>(false);
+    return waits;
 }
-void CurlEngine::Run(std::function<void()> work) { Post({Command::Kind::Run, nullptr, nullptr, std::move(work)}); }
+
+std::int64_t Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+}  // namespace
+
+void CurlEngine::Start(std::shared_ptr<CurlTransfer> transfer) {
+    Command command{Command::Kind::Start, std::move(transfer), nullptr, {}, nullptr};
+    if (ThreadWaits()->load(std::memory_order_relaxed)) command.waiter = ThreadWaits();
+    Post(std::move(command));
+}
+void CurlEngine::Cancel(std::shared_ptr<CurlTransfer> transfer) { Post({Command::Kind::Cancel, std::move(transfer), nullptr, {}, nullptr}); }
+void CurlEngine::Fail(std::shared_ptr<CurlTransfer> transfer, std::exception_ptr error) {
+    Post({Command::Kind::Fail, std::move(transfer), std::move(error), {}, nullptr});
+}
+void CurlEngine::Run(std::function<void()> work) { Post({Command::Kind::Run, nullptr, nullptr, std::move(work), nullptr}); }
 
 void CurlEngine::Execute(Command& command) {
     auto& t = command.transfer;
@@ -85,6 +112,8 @@ void CurlEngine::Execute(Command& command) {
                 return Retire(std::move(t));
             }
             t->SetPhase(CurlTransfer::Phase::Running);
+            // Its thread did not come to drive it.
+            if (command.waiter && std::this_thread::get_id() == thread_.get_id()) command.waiter->store(false);
             running_.emplace(t->Easy(), t);
             return;
         case Command::Kind::Cancel:
@@ -145,39 +174,168 @@ void PostInChunks(std::vector<T> items, F run) {
 
 void CurlEngine::Flush(ContinuationDeferral& deferral) {
     // Completions (response building, the library's plumbing, JSON reading behind it, waking waiters)
-    // run on the pool, in parallel: this thread only moves bytes.
-    PostInChunks(std::move(finished_), [](std::shared_ptr<CurlTransfer>& t) { t->Complete(); });
+    // run on the pool, in parallel: the driver only moves bytes. A driving caller's own transfer is
+    // completed here, on its own thread; its callers' continuations still go to the pool.
+    std::shared_ptr<CurlTransfer> own;
+    if (driven_) {
+        const auto it = std::find_if(finished_.begin(), finished_.end(), [&](const auto& t) { return t.get() == driven_; });
+        if (it != finished_.end()) {
+            own = std::move(*it);
+            finished_.erase(it);
+        }
+    }
+    std::vector<std::shared_ptr<CurlTransfer>> toPool;
+    for (auto& t : finished_) {
+        std::function<void()> job = [t] { t->Complete(); };
+        if (!HandOver(*t, job)) toPool.push_back(std::move(t));
+    }
     finished_.clear();
+    if (!toPool.empty()) PostInChunks(std::move(toPool), [](std::shared_ptr<CurlTransfer>& t) { t->Complete(); });
+    if (own) own->Complete();
+    else if (driven_ && driven_->headersPending_) driven_->DeliverHeaders();
     if (!deferral.Empty()) PostInChunks(deferral.Take(), [](std::function<void()>& fn) { fn(); });
+}
+
+bool CurlEngine::Pass(ContinuationDeferral& deferral, bool pollWhenIdle) {
+    std::vector<Command> batch;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return false;
+        batch.swap(commands_);
+        eager_ = false;
+    }
+    for (auto& command : batch) Execute(command);
+    batch.clear();
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    Collect();
+    Flush(deferral);
+    // A driving caller's transfer may be settled now: it goes back to its caller at once.
+    if (driven_ && driven_->SettledForWaiter()) return true;
+    if (running_.empty() && !pollWhenIdle) return true;
+    // Posts from here on wake the poll; those made while this pass ran are found now.
+    polling_.store(true, std::memory_order_relaxed);
+    bool pending;
+    {
+        std::lock_guard lock(mutex_);
+        pending = !commands_.empty() || stopping_;
+    }
+    if (!pending) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    polling_.store(false, std::memory_order_relaxed);
+    return true;
+}
+
+
+// A caller waiting for its transfer's completion.
+struct Catcher {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::function<void()> job;
+};
+
+Catcher* CurlEngine::Decided() {
+    static Catcher* const mark = new Catcher();  // only its address is used
+    return mark;
+}
+
+bool CurlEngine::HandOver(CurlTransfer& transfer, std::function<void()>& job) {
+    // Decided from here on: later deliveries (the body after the headers) go to the pool.
+    auto* catcher = transfer.handoff_.exchange(Decided());
+    if (!catcher || catcher == Decided()) return false;
+    std::lock_guard lock(catcher->mutex);
+    catcher->job = std::move(job);
+    catcher->ready.notify_one();
+    return true;
+}
+
+void CurlEngine::Deliver(CurlTransfer& transfer, std::function<void()> job) {
+    if (!HandOver(transfer, job)) ThreadPool::Shared().Post(std::move(job));
+}
+
+bool CurlEngine::Catch(CurlTransfer& transfer) {
+    Catcher catcher;
+    Catcher* open = nullptr;
+    if (!transfer.handoff_.compare_exchange_strong(open, &catcher)) return false;
+    std::function<void()> job;
+    {
+        std::unique_lock lock(catcher.mutex);
+        catcher.ready.wait(lock, [&] { return catcher.job != nullptr; });
+        job = std::move(catcher.job);
+    }
+    // Callers' continuations still go to the pool; the library's plumbing, and this waiter, run here.
+    ContinuationDeferral deferral;
+    job();
+    if (!deferral.Empty()) PostInChunks(deferral.Take(), [](std::function<void()>& fn) { fn(); });
+    return true;
+}
+
+bool CurlEngine::Drive(const std::shared_ptr<CurlTransfer>& transfer, bool inlineChain) {
+    if (driving_ || !transfer) return false;
+    ThreadWaits()->store(true, std::memory_order_relaxed);
+    lastDrive_.store(Now(), std::memory_order_relaxed);
+    std::unique_lock role(role_, std::try_to_lock);
+    if (!role) return inlineChain && Catch(*transfer);
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return false;
+        callerDriving_ = true;
+    }
+    driving_ = true;
+    // Already finished (its completion is on its way), past its headers or caught by another waiter:
+    // nothing to drive.
+    Catcher* open = nullptr;
+    const bool ran = transfer->CurrentPhase() != CurlTransfer::Phase::Done && !transfer->HeadersDelivered() &&
+                     transfer->handoff_.compare_exchange_strong(open, Decided());
+    if (ran) {
+        ContinuationDeferral deferral;
+        driven_ = transfer.get();
+        while (!transfer->SettledForWaiter())
+            if (!Pass(deferral, true)) break;
+        driven_ = nullptr;
+    }
+    const bool left = !running_.empty();
+    driving_ = false;
+    role.unlock();
+    std::lock_guard lock(mutex_);
+    callerDriving_ = false;
+    if (left || !commands_.empty() || stopping_) {
+        handBack_ = true;
+        wake_.notify_one();
+    }
+    return ran;
 }
 
 void CurlEngine::Loop() {
     // Callers' continuations never run on this thread.
     ContinuationDeferral deferral;
-    std::vector<Command> batch;
     for (;;) {
         {
-            std::lock_guard lock(mutex_);
-            batch.swap(commands_);
+            std::unique_lock lock(mutex_);
+            idle_ = true;
+            auto woken = [&] { return stopping_ || handBack_ || (eager_ && !callerDriving_); };
+            timedIdle_ = std::chrono::steady_clock::duration(Now() - lastDrive_.load(std::memory_order_relaxed)) < kWaiterWindow;
+            if (timedIdle_) wake_.wait_for(lock, kLazyStart, woken);
+            else wake_.wait(lock, woken);
+            timedIdle_ = false;
+            idle_ = false;
             if (stopping_) break;
+            const bool work = handBack_ || (!commands_.empty() && !callerDriving_);
+            handBack_ = false;
+            if (!work) continue;
         }
-        for (auto& command : batch) Execute(command);
-        batch.clear();
-        int running = 0;
-        curl_multi_perform(multi_, &running);
-        Collect();
-        Flush(deferral);
-        // Posts from here on wake the poll; those made while this pass ran are found now.
-        polling_.store(true, std::memory_order_relaxed);
-        bool pending;
-        {
-            std::lock_guard lock(mutex_);
-            pending = !commands_.empty() || stopping_;
-        }
-        if (!pending) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
-        polling_.store(false, std::memory_order_relaxed);
+        // A waiting caller took the role first: it hands back whatever it leaves.
+        std::unique_lock role(role_, std::try_to_lock);
+        if (!role) continue;
+        driving_ = true;
+        bool go;
+        do go = Pass(deferral, false);
+        while (go && !running_.empty());
+        driving_ = false;
+        if (!go) break;
     }
     // Exit: nothing completes any more; the handles go back to their handlers.
+    std::lock_guard role(role_);
+    driving_ = true;
     for (auto& [easy, transfer] : running_) {
         curl_multi_remove_handle(multi_, easy);
         transfer->Abandon();
@@ -193,11 +351,11 @@ void CurlEngine::Loop() {
         curl_multi_cleanup(multi_);
         multi_ = nullptr;
     }
-    batch.insert(batch.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-    for (auto& command : batch) {
+    for (auto& command : rest) {
         if (command.kind == Command::Kind::Run) command.work();
         else if (command.transfer) command.transfer->Abandon();
     }
+    driving_ = false;
 }
 
 }  // namespace platform::detail

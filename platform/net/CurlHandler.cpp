@@ -217,6 +217,8 @@ public:
 
     Task<Response> Start(const Uri& uri, std::stop_token stop, std::chrono::milliseconds timeout) {
         auto task = tcs_.GetTask();
+        // A caller that waits for the reply drives the engine itself while nobody else does.
+        task.State()->SetHelper(std::make_shared<Helper>(weak_from_this()));
         if (stop.stop_possible()) callerStop_.emplace(std::move(stop), StopFn{weak_from_this()});
         // Anything beyond a year counts as no time-out (and keeps the clock's arithmetic in range).
         if (timeout < std::chrono::hours(24 * 366)) timer_ = VirtualClock::Instance().Schedule(timeout, StopFn{weak_from_this()});
@@ -225,6 +227,21 @@ public:
     }
 
 private:
+    struct Helper final : WaitHelper {
+        explicit Helper(std::weak_ptr<CurlSend> of) : send(std::move(of)) {}
+        bool Help(bool inlineChain) override {
+            const auto s = send.lock();
+            if (!s) return false;
+            std::shared_ptr<CurlTransfer> transfer;
+            {
+                std::lock_guard lock(s->activeMutex_);
+                transfer = s->active_.lock();
+            }
+            return CurlEngine::Instance().Drive(transfer, inlineChain);
+        }
+        std::weak_ptr<CurlSend> send;
+    };
+
     struct StopFn {
         std::weak_ptr<CurlSend> send;
         void operator()() const {
@@ -246,6 +263,10 @@ private:
         }
         transfer->GetTask().ThenInline([self = shared_from_this(), transfer](Task<Response> done) { self->Settle(done, transfer); });
         transfer->Arm(stop_.get_token());
+        {
+            std::lock_guard lock(activeMutex_);
+            active_ = transfer;
+        }
 
         auto& engine = CurlEngine::Instance();
         if (!settings.connect) {
@@ -317,6 +338,8 @@ private:
     std::optional<std::stop_callback<StopFn>> callerStop_;
     VirtualClock::TimerId timer_ = 0;
     Uri current_;  // the hop under way, absolute
+    std::mutex activeMutex_;
+    std::weak_ptr<CurlTransfer> active_;  // its transfer, for a waiter that drives it
     int redirects_ = 0;
     bool crossedHost_ = false;
 };
@@ -572,8 +595,16 @@ void CurlTransfer::EndHeaders() {
     HttpContentAccess::SetLoading(*content_, contentLoaded_->GetTask());
     // From here on the body is read to its end: stop and time-out concern the send only.
     stopCallback_.reset();
-    // Delivered on the pool: this thread only moves bytes.
-    ThreadPool::Shared().Post([tcs = tcs_, response = response_] { tcs.TrySetResult(response); });
+    // Delivered on the pool (or to the caller waiting for it): this thread only moves bytes. A driving
+    // caller delivers its own once out of curl's callback.
+    auto& engine = CurlEngine::Instance();
+    if (engine.IsDriven(this)) headersPending_ = true;
+    else engine.Deliver(*this, [tcs = tcs_, response = response_] { tcs.TrySetResult(response); });
+}
+
+void CurlTransfer::DeliverHeaders() {
+    headersPending_ = false;
+    tcs_.TrySetResult(response_);
 }
 
 // The reply's content codings, undone in reverse order when the handler decodes every one of them;
@@ -744,8 +775,11 @@ void CurlTransfer::Abandon() {
 }
 
 void CurlTransfer::Complete() {
+    completed_ = true;
     auto tcs = tcs_;
     auto loaded = std::move(contentLoaded_);
+    // Headers held back for a driving caller go out with the body, already loaded.
+    Response heldHeaders = std::exchange(headersPending_, false) ? response_ : nullptr;
     std::exception_ptr error = failure_;
     Response response;
     bool canceled = outcome_ == Outcome::Canceled;
@@ -762,9 +796,11 @@ void CurlTransfer::Complete() {
     // The handle goes back to the pool before any continuation runs.
     Release();
     if (delivered) {
-        if (!loaded) return;
-        if (error) loaded->TrySetException(error);
-        else loaded->TrySetResult();
+        if (loaded) {
+            if (error) loaded->TrySetException(error);
+            else loaded->TrySetResult();
+        }
+        if (heldHeaders) tcs.TrySetResult(std::move(heldHeaders));
     } else if (canceled) {
         tcs.TrySetCanceled();
     } else if (error) {

@@ -100,6 +100,9 @@ private:
 // One hop of a send (the request, or one redirect of it) on its way through the engine. Fields without
 // a note belong to the thread that holds the transfer: the preparing thread until it is started, the
 // I/O thread afterwards.
+class CurlEngine;
+struct Catcher;
+
 class CurlTransfer : public std::enable_shared_from_this<CurlTransfer> {
 public:
     enum class Phase { Waiting, Running, Done };
@@ -145,11 +148,16 @@ public:
 
     // After Finish*, on the pool: builds the response, releases the handle, completes the task.
     void Complete();
+    // A driving caller's own transfer: its headers, held back from inside curl's callback.
+    void DeliverHeaders();
+    // Completed, or its headers delivered: a caller waiting for it waits no more on the engine.
+    bool SettledForWaiter() const { return completed_ || (headersDelivered_ && !headersPending_); }
 
     // Once the task has completed: where the delivered redirect reply points, to be followed.
     const std::optional<Uri>& RedirectTarget() const { return redirectTarget_; }
 
 private:
+    friend class CurlEngine;
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static CURLcode OnSslContext(CURL* easy, void* sslContext, void* self);
@@ -203,6 +211,11 @@ private:
     bool headersComplete_ = false;
     bool headersDelivered_ = false;
     bool connected_ = false;
+    bool headersPending_ = false;  // reached, to be delivered by the driving caller
+    bool completed_ = false;
+    // Who runs the completion: open (null), the caller waiting for it, or decided (driven by its
+    // waiter, or the pool): CurlEngine's Decided().
+    std::atomic<Catcher*> handoff_{nullptr};
     // Content codings undone here, in the order they are undone; `decoded_`: the reply's encoding
     // headers describe bytes nobody will see.
     std::vector<std::unique_ptr<Inflater>> decoders_;

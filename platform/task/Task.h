@@ -10,8 +10,11 @@
 //   owner, which runs them on the pool. Only ThenInline continuations (library plumbing) and
 //   waiters in Get()/Wait() are served on the completing thread itself.
 // - Get()/Wait() block. Never call them on the main thread for a task that continues there.
+//   A waiter may first run, on its own thread, the work its task is waiting for (see WaitHelper):
+//   a lone HTTP send is driven by the thread that waits for it instead of costing two thread hops.
 // - A canceled task throws TaskCanceledException from Get() and co_await.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <coroutine>
@@ -22,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -66,6 +70,18 @@ private:
     std::vector<std::function<void()>> deferred_;
 };
 
+// Work that a blocked waiter may run itself instead of waiting for another thread to run it. Found
+// through the chain of tasks a task follows (Then, ThenInline, a returned task, co_await).
+class WaitHelper {
+public:
+    virtual ~WaitHelper() = default;
+    // Runs part of the awaited work on the calling thread when it can be run there, keeping callers'
+    // continuations off it (they go to the pool); true when it ran something. `inlineChain`: nothing
+    // but inline-safe links lie between that work and the waited task, so finishing the work here
+    // finishes the task here too.
+    virtual bool Help(bool inlineChain) = 0;
+};
+
 class TaskStateBase {
 public:
     TaskStatus Status() const {
@@ -82,12 +98,38 @@ public:
     }
 
     void Wait() const {
+        // Having run the work itself, the rest (a hop to the pool and back) is a matter of microseconds:
+        // a short yielding wait catches it without parking the thread.
+        if (Assist()) YieldUntilDone(kYieldAfterAssist);
         std::unique_lock lock(mutex_);
         cv_.wait(lock, [this] { return DoneLocked(); });
     }
     bool WaitFor(std::chrono::milliseconds timeout) const {
         std::unique_lock lock(mutex_);
         return cv_.wait_for(lock, timeout, [this] { return DoneLocked(); });
+    }
+
+    // What this task waits for: its helper, or the helper of the task it follows.
+    void SetHelper(std::shared_ptr<WaitHelper> helper) {
+        std::lock_guard lock(mutex_);
+        helper_ = std::move(helper);
+    }
+    // `inlineLink`: this task completes inline, on the thread that completes `upstream`.
+    void Follow(const std::shared_ptr<TaskStateBase>& upstream, bool inlineLink) {
+        std::lock_guard lock(mutex_);
+        upstream_ = upstream;
+        upstreamInline_ = inlineLink;
+    }
+    // Runs what the task waits for on this thread while a helper can; true when it ran something.
+    bool Assist() const {
+        bool helped = false;
+        for (int round = 0; round < kMaxAssists; ++round) {
+            bool inlineChain = true;
+            auto helper = FindHelper(inlineChain);
+            if (!helper || !helper->Help(inlineChain)) break;
+            helped = true;
+        }
+        return helped;
     }
 
     // Queues `fn` to run once the task is done; false (and `fn` not kept) when it already is.
@@ -149,7 +191,10 @@ protected:
             if (DoneLocked()) return false;
             set();
             status_ = status;
+            done_.store(true, std::memory_order_release);
             continuations.swap(continuations_);
+            helper_.reset();
+            upstream_.reset();
             // Under the lock: a woken waiter may drop the last reference to this state at once.
             cv_.notify_all();
         }
@@ -192,9 +237,39 @@ protected:
     }
     static inline thread_local int inlineDepth_ = 0;
 
+    std::shared_ptr<WaitHelper> FindHelper(bool& inlineChain) const {
+        std::shared_ptr<const TaskStateBase> keep;  // the state looked at, when it is not this one
+        const TaskStateBase* at = this;
+        for (int depth = 0; at && depth < kMaxFollowDepth; ++depth) {
+            std::shared_ptr<const TaskStateBase> next;
+            {
+                std::lock_guard lock(at->mutex_);
+                if (at->DoneLocked()) return nullptr;
+                if (at->helper_) return at->helper_;
+                inlineChain = inlineChain && at->upstreamInline_;
+                next = at->upstream_.lock();
+            }
+            keep = std::move(next);
+            at = keep.get();
+        }
+        return nullptr;
+    }
+    void YieldUntilDone(std::chrono::microseconds limit) const {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!done_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    }
+
+    static constexpr int kMaxAssists = 16;
+    static constexpr std::chrono::microseconds kYieldAfterAssist{50};
+    static constexpr int kMaxFollowDepth = 64;
+
     mutable std::mutex mutex_;
     mutable std::condition_variable cv_;
+    std::shared_ptr<WaitHelper> helper_;
+    std::weak_ptr<const TaskStateBase> upstream_;
+    bool upstreamInline_ = false;
     TaskStatus status_ = TaskStatus::Running;
+    std::atomic<bool> done_{false};
     std::exception_ptr error_;
     std::vector<Continuation> continuations_;
     std::function<void()> starter_;
@@ -272,6 +347,8 @@ struct TaskPromise : PromiseStorage<T> {
 
     Task<T> get_return_object();
     std::suspend_never initial_suspend() noexcept { return {}; }
+    // The coroutine now waits for `awaited`: so does a waiter of its task.
+    void Awaiting(const std::shared_ptr<TaskStateBase>& awaited) { state->Follow(awaited, false); }
     void unhandled_exception() noexcept { error = std::current_exception(); }
 
     // The frame is destroyed before the outcome is published, so continuations never run
@@ -340,6 +417,7 @@ public:
         using R = std::invoke_result_t<F&, Task<T>>;
         using U = typename detail::Unwrapped<R>::type;
         auto next = std::make_shared<detail::TaskState<U>>();
+        next->Follow(state_, false);
         auto self = *this;
         auto run = [next, self, fn = std::move(fn)]() mutable { detail::SettleWith<U>(next, fn, self); };
         if (executor)
@@ -357,6 +435,7 @@ public:
         using R = std::invoke_result_t<F&, Task<T>>;
         using U = typename detail::Unwrapped<R>::type;
         auto next = std::make_shared<detail::TaskState<U>>();
+        next->Follow(state_, true);
         auto self = *this;
         state_->OnDone([next, self, fn = std::move(fn)]() mutable { detail::SettleWith<U>(next, fn, self); }, true);
         return Task<U>(next);
@@ -407,7 +486,10 @@ public:
     struct Awaiter {
         std::shared_ptr<detail::TaskState<T>> state;
         bool await_ready() const { return state->IsDone(); }
-        bool await_suspend(std::coroutine_handle<> h) const {
+        template <class P>
+        bool await_suspend(std::coroutine_handle<P> h) const {
+            // Before the continuation is queued: once it is, the awaiting frame may be gone.
+            if constexpr (requires { h.promise().Awaiting(state); }) h.promise().Awaiting(state);
             return state->AddContinuation([h] { h.resume(); });
         }
         T await_resume() const { return Task(state).Result(); }
@@ -510,6 +592,7 @@ Task<T> TaskPromise<T>::get_return_object() {
 
 template <class T>
 void FollowTask(const std::shared_ptr<TaskState<T>>& state, const Task<T>& inner) {
+    state->Follow(inner.State(), true);
     inner.State()->OnDone(
         [state, inner] {
             try {

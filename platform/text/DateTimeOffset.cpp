@@ -81,6 +81,16 @@ DateTimeOffset DateTimeOffset::FromUnixTimeSeconds(std::int64_t unixSeconds, min
     return Make(utc + offset.count() * TicksPerMinute, offset.count());
 }
 
+DateTimeOffset DateTimeOffset::FromUnixTimeMilliseconds(std::int64_t unixMilliseconds, minutes offset) {
+    constexpr std::int64_t TicksPerMillisecond = TicksPerSecond / 1000;
+    constexpr std::int64_t lo = -kUnixEpochDays * 86'400'000,
+                           hi = kMaxTicks / TicksPerMillisecond - kUnixEpochDays * 86'400'000;
+    if (unixMilliseconds < lo || unixMilliseconds > hi)
+        throw std::out_of_range("DateTimeOffset: Unix milliseconds out of range");
+    const std::int64_t utc = (unixMilliseconds + kUnixEpochDays * 86'400'000) * TicksPerMillisecond;
+    return Make(utc + offset.count() * TicksPerMinute, offset.count());
+}
+
 minutes DateTimeOffset::LocalOffsetAt(std::int64_t unixSeconds) {
     const std::time_t t = static_cast<std::time_t>(unixSeconds);
     std::tm local{};

@@ -32,6 +32,8 @@ public:
     // The instant `unixSeconds` after 1970-01-01T00:00:00Z, read on a clock at `offset`.
     static DateTimeOffset FromUnixTimeSeconds(std::int64_t unixSeconds,
                                               std::chrono::minutes offset = std::chrono::minutes(0));
+    static DateTimeOffset FromUnixTimeMilliseconds(std::int64_t unixMilliseconds,
+                                                   std::chrono::minutes offset = std::chrono::minutes(0));
     // The device zone's offset from UTC at the instant `unixSeconds`.
     static std::chrono::minutes LocalOffsetAt(std::int64_t unixSeconds);
     static DateTimeOffset UtcNow();

@@ -484,6 +484,37 @@ bool AccountStore::ConsumeCode(std::string_view account, std::string_view code) 
     return true;
 }
 
+std::string AccountStore::SendCode(std::string_view account, SentMessage::Kind kind) {
+    std::string code = IssueCode(account);
+    outbox_.Post(SentMessage{kind, std::string(account), code, "SendVerificationCode", Now()});
+    return code;
+}
+
+void AccountStore::SendRegistrationMail(std::string_view email) {
+    std::string code = options_.fixedCodes ? options_.fixedCode : RandomDigits(6);
+    {
+        std::lock_guard lock(mutex_);
+        confirmations_[EmailKey(email)] = Code{code, Now() + options_.confirmationLifetime};
+    }
+    outbox_.Post(SentMessage{SentMessage::Kind::Email, std::string(email), std::move(code), "RegisterByEmail", Now()});
+}
+
+bool AccountStore::ConfirmEmail(std::string_view email, std::string_view code) {
+    const std::string key = EmailKey(email);
+    std::lock_guard lock(mutex_);
+    auto it = confirmations_.find(key);
+    if (it == confirmations_.end() || code.empty() || it->second.code != code || it->second.expire <= Now()) {
+        return false;
+    }
+    confirmations_.erase(it);
+    auto owner = byEmail_.find(key);
+    Account* a = owner == byEmail_.end() ? nullptr : Find(owner->second);
+    if (a == nullptr) return false;
+    a->info.emailValidated = true;
+    SaveAccount(*a);
+    return true;
+}
+
 std::optional<std::string> AccountStore::LastCode(std::string_view account) const {
     std::lock_guard lock(mutex_);
     auto it = codes_.find(EmailKey(account));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "emulator/Outbox.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -55,13 +57,15 @@ struct StoreOptions {
     bool fixedCodes = false;           // test mode: every code is `fixedCode`
     std::string fixedCode = "123456";
     int passwordIterations = 10000;
+    int64_t confirmationLifetime = 3600;  // the registration mail's link
 };
 
 enum class UpdateOutcome { Ok, AlreadySet, Taken, NoAccount };
 enum class BindOutcome { Ok, TakenByOther, OtherIdBound, NoAccount };
 
 // Accounts, sessions and verification codes. Every operation is atomic and thread-safe. With a file,
-// accounts and sessions are written through on every change (verification codes stay in memory).
+// accounts and sessions are written through on every change (verification codes, registration
+// confirmations and the outbox stay in memory).
 class AccountStore {
 public:
     explicit AccountStore(StoreOptions options = {});
@@ -108,6 +112,16 @@ public:
     bool CodeMatches(std::string_view account, std::string_view code) const;
     bool ConsumeCode(std::string_view account, std::string_view code);
     std::optional<std::string> LastCode(std::string_view account) const;
+    // Issues a code and puts it in the outbox, as the verification-code route does.
+    std::string SendCode(std::string_view account, SentMessage::Kind kind);
+
+    // The registration mail: a confirmation code for the address, in the outbox. Following its link is
+    // `ConfirmEmail`, which marks the address validated; false for a wrong, used or expired code.
+    void SendRegistrationMail(std::string_view email);
+    bool ConfirmEmail(std::string_view email, std::string_view code);
+
+    // Everything sent, in memory only.
+    Outbox& Sent() { return outbox_; }
 
 private:
     struct Account;
@@ -138,6 +152,8 @@ private:
     std::unordered_map<std::string, int64_t> byEmail_, byPhone_, byGuestId_, byUniqueId_, byChannel_;
     std::unordered_map<std::string, StoredSession> sessions_;  // by token hash
     std::unordered_map<std::string, Code> codes_;
+    std::unordered_map<std::string, Code> confirmations_;  // by e-mail key
+    Outbox outbox_;
     int64_t nextId_ = 100001;
     sqlite3* db_ = nullptr;
 };

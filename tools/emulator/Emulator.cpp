@@ -4,6 +4,7 @@
 #include "emulator/Gzip.h"
 #include "emulator/Identities.h"
 #include "emulator/MailBoxes.h"
+#include "emulator/OnlineServices.h"
 #include "emulator/PaymentService.h"
 #include "emulator/Service.h"
 #include "emulator/WireJson.h"
@@ -86,6 +87,7 @@ struct Emulator::Impl {
     EmulatorOptions options;
     AccountStore store;
     std::shared_ptr<PaymentStore> payments;
+    OnlineState online{options.clock};
     FaultTable faults;
     RequestLog requests;
     std::unordered_map<std::string, Route> routes;
@@ -120,7 +122,8 @@ struct Emulator::Impl {
         auto it = routes.find(req.path);
         if (it == routes.end()) return Reply::Error(404, 2, "no such operation");
         const Route& route = it->second;
-        if (req.method != "POST") return Reply::Error(405, 1, "method not allowed");
+        if (std::find(route.methods.begin(), route.methods.end(), req.method) == route.methods.end())
+            return Reply::Error(405, 1, "method not allowed");
 
         // Authentication runs before the body is read, as on a real server.
         std::optional<SessionInfo> session;
@@ -230,6 +233,7 @@ Emulator::Emulator(EmulatorOptions options) : impl_(std::make_unique<Impl>(std::
     impl_->Add(MailService(std::make_shared<MailBoxes>()));
     impl_->Add(IdcheckService(std::make_shared<Identities>()));
     impl_->Add(PaymentService(impl_->payments));
+    impl_->Add(OnlineServices(impl_->online));
 }
 
 Emulator::~Emulator() { Stop(); }
@@ -329,6 +333,7 @@ std::string Emulator::BaseUrl() const {
 
 AccountStore& Emulator::Accounts() { return impl_->store; }
 PaymentStore& Emulator::Payments() { return *impl_->payments; }
+OnlineState& Emulator::Online() { return impl_->online; }
 FaultTable& Emulator::Faults() { return impl_->faults; }
 RequestLog& Emulator::Requests() { return impl_->requests; }
 

@@ -12,6 +12,7 @@
 namespace emulator {
 
 struct Service;
+class OnlineState;
 
 struct EmulatorOptions {
     int port = 0;                    // 0: a free port
@@ -37,7 +38,8 @@ public:
     Emulator(const Emulator&) = delete;
     Emulator& operator=(const Emulator&) = delete;
 
-    // Further services; only before Start. The user-auth, user-profile and payment services are always there.
+    // Further services; only before Start. The user-auth, user-profile, payment and online services are
+    // always there.
     void AddService(const Service& service);
 
     // Binds 127.0.0.1 on the configured port and starts serving; returns the port. Throws when it cannot.
@@ -51,6 +53,7 @@ public:
 
     AccountStore& Accounts();
     PaymentStore& Payments();
+    OnlineState& Online();  // what the online services answer (emulator/OnlineServices.h)
     FaultTable& Faults();
     RequestLog& Requests();
 

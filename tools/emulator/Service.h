@@ -44,9 +44,10 @@ struct Route {
     bool bearer = false;                      // needs "Authorization: Bearer <session token>"
     int unauthenticatedError = 10001;         // "error" of the 401 when the bearer is missing or invalid
     bool bodyless = false;                    // takes no request body
+    std::vector<std::string> methods{"POST"}; // the methods it answers; others get 405
 };
 
-// One service of the maker: a small table of POST routes, registered on the emulator's server.
+// One service of the maker: a small table of routes, registered on the emulator's server.
 struct Service {
     std::string name;
     std::vector<Route> routes;

@@ -98,6 +98,7 @@ Reply RegisterByEmail(const Call& c) {
     if (!c.store.CreatePasswordAccount(email, "", password)) {
         return Reply::Error(400, registration::UserAlreadyExists, "user already exists");
     }
+    c.store.SendRegistrationMail(email);
     return Reply::Ok();
 }
 
@@ -124,7 +125,7 @@ Reply SendVerificationCode(const Call& c) {
     if ((kind != 1 && kind != 2) || account.empty()) {
         return Reply::Error(400, verify::InvalidArgument, "verification kind and account are required");
     }
-    c.store.IssueCode(account);
+    c.store.SendCode(account, kind == 1 ? SentMessage::Kind::Email : SentMessage::Kind::Sms);
     return Reply::Ok();
 }
 

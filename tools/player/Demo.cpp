@@ -12,12 +12,16 @@
 #include "assets/ContentCatalog.h"
 #include "assets/ContentSource.h"
 #include "assets/HttpContentSource.h"
+#include "emulator/Emulator.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
+#include "engine/GameObject.h"
 #include "engine/Object.h"
 #include "engine/SceneManager.h"
 #include "hotupdate/BootScene.h"
 #include "hotupdate/HotUpdateLoad.h"
+#include "net/HostRouting.h"
+#include "ui/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -35,11 +39,19 @@ struct State {
     std::mutex mutex;
     std::string lastError;     // the latest error line before a module failure
     std::string failedModule;  // set once "加载失败: " + key is logged
+    std::unique_ptr<emulator::Emulator> services;
+    std::string status;        // the game's login status line, as last printed
 };
 
 State* state = nullptr;
 
 constexpr std::string_view kModuleFailed = "加载失败: ";
+// The game reads its services address here; its status line tells how its login went.
+constexpr const char* kServicesUrlVariable = "KESTREL_SERVICES_URL";
+constexpr const char* kServicesHost = "services.kestrel.test";
+constexpr const char* kStatusObject = "LoginCanvas/Status";
+constexpr std::string_view kLoginOk = "guest login ok";
+constexpr std::string_view kLoginFailed = "guest login failed";
 
 void PrintNewLines() {
     if (!state->loader) state->loader = engine::Object::FindObjectOfType<HotUpdateLoad>();
@@ -79,15 +91,31 @@ bool SetUp(const Settings& settings) {
     }
     state = new State{};
     state->settings = settings;
-    // A fresh device each run, so the content is updated and downloaded every time.
+    // Fresh content each run, so it is updated and downloaded every time; the stored settings stay
+    // in the player's persistent folder, so a later run with the same data folder keeps its session.
     std::string pattern = (fs::temp_directory_path() / "appmain-demo-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         std::fprintf(stderr, "player: cannot make a device folder\n");
         return false;
     }
     state->device = pattern;
-    engine::Application::SetPersistentDataPath(state->device.string());
     engine::Application::SetStreamingAssetsPath((content / "packaged").string());
+
+    // The game's online services: the local emulator, its accounts and sessions kept beside the settings.
+    try {
+        emulator::EmulatorOptions services;
+        services.stateFile = (fs::path(engine::Application::persistentDataPath()) / "demo_services.db").string();
+        services.threads = 8;
+        state->services = std::make_unique<emulator::Emulator>(services);
+        state->services->Start();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "player: cannot start the local services: %s\n", e.what());
+        return false;
+    }
+    // The game's services host name leads to them (the SDK takes only the scheme and host of its endpoint).
+    platform::HostRouting::Add(kServicesHost, "127.0.0.1:" + std::to_string(state->services->Port()));
+    ::setenv(kServicesUrlVariable, (std::string("http://") + kServicesHost).c_str(), 1);
+    std::printf("player: local services at %s for %s\n", state->services->BaseUrl().c_str(), kServicesHost);
 
     platform::ContentCatalogSettings catalog;
     catalog.localRoot = state->device / "content";
@@ -111,9 +139,19 @@ std::optional<int> AfterFrame() {
     if (!state) return 1;
     PrintNewLines();
     if (engine::SceneManager::GetActiveScene().name() == HotUpdateLoad::kGameScene) {
-        std::printf("player: scene %s is open\n", HotUpdateLoad::kGameScene);
+        if (state->status.empty()) {
+            std::printf("player: scene %s is open\n", HotUpdateLoad::kGameScene);
+            state->status = " ";
+        }
+        const auto object = engine::GameObject::Find(kStatusObject);
+        const auto label = object ? object->GetComponent<platform::Text>() : nullptr;
+        if (label && !label->text().empty() && label->text() != state->status) {
+            state->status = label->text();
+            std::printf("screen: %s\n", state->status.c_str());
+        }
         std::fflush(stdout);
-        return 0;
+        if (state->status.rfind(kLoginOk, 0) == 0) return 0;
+        if (state->status.rfind(kLoginFailed, 0) == 0) return Fail(state->status);
     }
     {
         std::lock_guard lock(state->mutex);
@@ -125,7 +163,7 @@ std::optional<int> AfterFrame() {
         return Fail("the metadata assets did not load");
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - state->started).count();
     if (elapsed > state->settings.timeoutSeconds)
-        return Fail(std::string(HotUpdateLoad::kGameScene) + " was not open after " +
+        return Fail(std::string(HotUpdateLoad::kGameScene) + " was not open, or the login not done, after " +
                     std::to_string(static_cast<int>(state->settings.timeoutSeconds)) + " s");
     return std::nullopt;
 }
@@ -133,6 +171,7 @@ std::optional<int> AfterFrame() {
 void TearDown() {
     if (!state) return;
     engine::Debug::RemoveLogCallback(state->logToken);
+    if (state->services) state->services->Stop();
     std::error_code ec;
     fs::remove_all(state->device, ec);
     delete state;

@@ -140,4 +140,40 @@ platform::Task<void> TandelleServiceCore::EnsureInitialized() {
         callerContext);
 }
 
+rx::Observable<ResultHandle<Online::Announcements, Failure<FetchAnnouncementsErrorKind>>>
+TandelleServiceCore::FetchAnnouncements(platform::DateTimeOffset serverTime) {
+    return Online::FetchAnnouncements(ClientOf(Announcement), serverTime);
+}
+
+platform::Task<DistroSetting> TandelleServiceCore::SyncDistroSetting() {
+    return Online::SyncDistroSetting([client = Client] { return client->Client->AsHttpClient(); });
+}
+
+rx::Observable<ResultHandle<GiftInfo, ExchangeGiftCodeError>> TandelleServiceCore::ExchangeAsync(
+    std::optional<std::string> giftCode) {
+    return Online::Exchange(ClientOf(GiftCode), std::move(giftCode));
+}
+
+platform::Task<::Tandelle::Questionnaire::V1::QuestionnaireInfo> TandelleServiceCore::GetQuestionnaireAsync(
+    std::optional<std::string> url) {
+    return Online::GetQuestionnaireAsync(ClientOf(Questionnaire), std::move(url));
+}
+
+rx::Observable<std::optional<std::string>> TandelleServiceCore::GetQuestionnaire(std::optional<std::string> url) {
+    return Online::GetQuestionnaire(ClientOf(Questionnaire), std::move(url));
+}
+
+rx::Observable<bool> TandelleServiceCore::IsAnswered(const std::optional<std::string>& url) {
+    return Online::IsAnswered(ClientOf(Questionnaire), Cache, Context->Token(), url);
+}
+
+rx::Observable<platform::DateTimeOffset> TandelleServiceCore::GetUtcDateTimeFromRemoteServer() {
+    return Online::GetUtcDateTimeFromRemoteServer(ClientOf(Time));
+}
+
+rx::Observable<ResultHandle<platform::DateTimeOffset, Failure<GetUtcDateTimeErrorKind>>>
+TandelleServiceCore::GetUtcDateTimeFromRemoteServerV2() {
+    return Online::GetUtcDateTimeFromRemoteServerV2(ClientOf(Time));
+}
+
 }  // namespace Tandelle::Services::Core

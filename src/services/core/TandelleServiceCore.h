@@ -7,12 +7,18 @@
 // on the main thread.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "corekit/Sdk/Config/GameConfig.h"
 #include "json/OrderedMap.h"
 #include "rpc/RPCClient.h"
+#include "rx/Observable.h"
+#include "services/core/Features/OnlineOperations.h"
+#include "services/core/Features/OnlineOperationsJson.h"
+#include "services/core/Features/OnlineResults.h"
 #include "services/core/Features/WebViewTools/WebViewClient.h"
 #include "services/core/Libs/CacheAdaptor/SdkCache.h"
 #include "services/core/Libs/LazySlot.h"
@@ -20,22 +26,7 @@
 #include "services/core/State/SdkContext.h"
 #include "services/core/TandelleSdkHttpClient.h"
 #include "task/Task.h"
-
-namespace Tandelle::Announcement::V1 {
-class AnnouncementClient;
-}
-namespace Tandelle::Configurator::V1 {
-class ConfiguratorClient;
-}
-namespace Tandelle::GiftCode::V1 {
-class GiftCodeClient;
-}
-namespace Tandelle::Questionnaire::V1 {
-class QuestionnaireClient;
-}
-namespace Tandelle::ServerTime::V1 {
-class TimeClient;
-}
+#include "text/DateTimeOffset.h"
 
 namespace Tandelle::Services::Core {
 
@@ -71,6 +62,42 @@ public:
     static RPC::RPCClient::CertificateValidationPolicy CertificatePolicyOf(
         const platform::OrderedMap<std::string, std::string>& appParams);
 
+    // --- Online-service operations (called by the game on the main thread) ----------------------
+    // Cold streams send one request per subscription; hot ones (ExchangeAsync, the network answer of
+    // IsAnswered) send at the call. Each delivers one item, then completes.
+
+    // The announcements shown at `serverTime` (compared as instants); delivered on a pool thread.
+    rx::Observable<ResultHandle<Online::Announcements, Failure<FetchAnnouncementsErrorKind>>> FetchAnnouncements(
+        platform::DateTimeOffset serverTime);
+    // The remote configuration read into T; delivered on a pool thread.
+    template <class T>
+    rx::Observable<ResultHandle<T, Failure<FetchConfigurationsErrorKind>>> FetchServerDynamicConfig() {
+        return Online::FetchServerDynamicConfig<T>(ClientOf(Configurator));
+    }
+    // The distribution's login rules; never fails (the defaults stand in for any failure). Completes
+    // on the main thread when called there.
+    platform::Task<DistroSetting> SyncDistroSetting();
+    // Exchanges at the call, whether or not anybody subscribes.
+    rx::Observable<ResultHandle<GiftInfo, ExchangeGiftCodeError>> ExchangeAsync(std::optional<std::string> giftCode);
+    platform::Task<::Tandelle::Questionnaire::V1::QuestionnaireInfo> GetQuestionnaireAsync(std::optional<std::string> url);
+    rx::Observable<std::optional<std::string>> GetQuestionnaire(std::optional<std::string> url);
+    // Whether this session's player answered the questionnaire; answered on the main thread.
+    rx::Observable<bool> IsAnswered(const std::optional<std::string>& url);
+    rx::Observable<platform::DateTimeOffset> GetUtcDateTimeFromRemoteServer();
+    rx::Observable<ResultHandle<platform::DateTimeOffset, Failure<GetUtcDateTimeErrorKind>>>
+    GetUtcDateTimeFromRemoteServerV2();
+
+    // Calendar questions over clock readings as they stand.
+    static bool HasPassedOneDay(const platform::DateTimeOffset& utcTime1, const platform::DateTimeOffset& utcTime2) {
+        return Online::HasPassedOneDay(utcTime1, utcTime2);
+    }
+    static bool IsAfterAndSameDay(const platform::DateTimeOffset& utcTime1, const platform::DateTimeOffset& utcTime2) {
+        return Online::IsAfterAndSameDay(utcTime1, utcTime2);
+    }
+    static bool IsInSameWeek(const platform::DateTimeOffset& utcTime1, const platform::DateTimeOffset& utcTime2) {
+        return Online::IsInSameWeek(utcTime1, utcTime2);
+    }
+
 private:
     const std::string Endpoint;
 
@@ -87,12 +114,34 @@ public:
 private:
     void OnJsMessageReceived(Core::WebViewClient& webView, const Core::WebViewClient::JSMessage& message);
 
+    template <class C>
+    using Slot = std::shared_ptr<Libs::LazySlot<C>>;
+
+    // The client of a slot, made on first use with base address "" over the shared HTTP client.
+    // The source owns the slot and the transport, so a stream subscribed later needs no front.
+    template <class C>
+    Online::ClientSource<C> ClientOf(const Slot<C>& slot) const {
+        return [slot, client = Client] {
+            return slot->GetOrMake([&] { return std::make_shared<C>(std::string(), client->Client->AsHttpClient()); });
+        };
+    }
+
+    using AnnouncementClient = ::Tandelle::Announcement::V1::AnnouncementClient;
+    using ConfiguratorClient = ::Tandelle::Configurator::V1::ConfiguratorClient;
+    using GiftCodeClient = ::Tandelle::GiftCode::V1::GiftCodeClient;
+    using QuestionnaireClient = ::Tandelle::Questionnaire::V1::QuestionnaireClient;
+    using TimeClient = ::Tandelle::ServerTime::V1::TimeClient;
+    template <class C>
+    static Slot<C> EmptySlot() {
+        return std::make_shared<Libs::LazySlot<C>>();
+    }
+
     // Made by the online-service operations on first use, from any thread.
-    Libs::LazySlot<::Tandelle::Announcement::V1::AnnouncementClient> Announcement;
-    Libs::LazySlot<::Tandelle::Configurator::V1::ConfiguratorClient> Configurator;
-    Libs::LazySlot<::Tandelle::GiftCode::V1::GiftCodeClient> GiftCode;
-    Libs::LazySlot<::Tandelle::Questionnaire::V1::QuestionnaireClient> Questionnaire;
-    Libs::LazySlot<::Tandelle::ServerTime::V1::TimeClient> Time;
+    Slot<AnnouncementClient> Announcement = EmptySlot<AnnouncementClient>();
+    Slot<ConfiguratorClient> Configurator = EmptySlot<ConfiguratorClient>();
+    Slot<GiftCodeClient> GiftCode = EmptySlot<GiftCodeClient>();
+    Slot<QuestionnaireClient> Questionnaire = EmptySlot<QuestionnaireClient>();
+    Slot<TimeClient> Time = EmptySlot<TimeClient>();
 };
 
 }  // namespace Tandelle::Services::Core

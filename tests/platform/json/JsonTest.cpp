@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json/Json.h"
+#include "json/JsonDateTimeOffset.h"
 
 using namespace platform;
 
@@ -80,6 +81,17 @@ struct Strict {
         return std::tuple{JsonMember("must", &Strict::must, JsonPresence::Required),
                           JsonMember("present", &Strict::present, JsonPresence::Required),
                           JsonMember("notNull", &Strict::notNull, JsonPresence::NeverNull)};
+    }
+};
+
+struct Stamped {
+    std::optional<std::string> code;
+    DateTimeOffset since;
+    std::optional<DateTimeOffset> until;
+    static constexpr auto JsonMembers() {
+        return std::tuple{JsonMember("code", &Stamped::code, JsonPresence::Always),
+                          JsonMember("since", &Stamped::since, JsonPresence::NeverNull),
+                          JsonMember("until", &Stamped::until, JsonPresence::OmitWhenNull)};
     }
 };
 
@@ -329,6 +341,26 @@ TEST(Json, PresenceRules) {
     EXPECT_FALSE(ToJsonValue(s).contains("hidden"));
     s.hidden = "h";
     EXPECT_EQ(ToJsonValue(s)["hidden"], "h");
+}
+
+TEST(Json, AlwaysMembersAreNotWrittenWithoutAValue) {
+    Stamped s;
+    EXPECT_THROW(ToJson(s), JsonError);
+    s.code = "c";
+    EXPECT_EQ(ToJson(s, {.indent = -1}), R"({"code":"c","since":"0001-01-01T00:00:00+00:00"})");
+}
+
+TEST(Json, DateTimesWithOffsetsAsIsoText) {
+    const auto s = FromJson<Stamped>(
+        R"({"code": "c", "since": "2024-05-01T08:00:00+08:00", "until": "2024-05-01T00:00:00Z"})");
+    ASSERT_TRUE(s.until);
+    EXPECT_EQ(s.since, *s.until);  // one instant
+    EXPECT_EQ(s.since.Offset(), std::chrono::hours(8));
+    EXPECT_EQ(ToJsonValue(s)["since"], "2024-05-01T08:00:00+08:00");
+    EXPECT_FALSE(FromJson<Stamped>(R"({"code": "c", "until": null})").until);
+    for (const char* bad : {R"({"code": "c", "since": null})", R"({"code": "c", "since": "2024-13-01T00:00:00Z"})",
+                            R"({"code": "c", "since": 5})", R"({"code": "c", "until": "soon"})"})
+        EXPECT_THROW(FromJson<Stamped>(bad), JsonError) << bad;
 }
 
 TEST(Json, CaseInsensitiveMatchWhereAsked) {

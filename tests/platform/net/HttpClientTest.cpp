@@ -430,6 +430,31 @@ TEST_F(HttpClientTest, CompletesOnThePoolAndReusesOneConnection) {
         client.SendAsync(Request("GET", base + "/echo"), HttpCompletionOption::ResponseHeadersRead).ThenInline(offEngine).Get());
 }
 
+// A thread that waits for its replies drives its sends itself; a send it then makes without waiting,
+// and sends of other threads alongside, still go out and complete.
+TEST_F(HttpClientTest, SendsNobodyWaitsForGoOutBesideWaitersDrivingTheirOwn) {
+    HttpClient client;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Send(client, Request("GET", base + "/echo"))->StatusCode(), 200);
+    std::promise<int> status;
+    auto arrived = status.get_future();
+    client.SendAsync(Request("GET", base + "/echo")).ThenInline([&](auto sent) { status.set_value(sent.Result()->StatusCode()); });
+    ASSERT_EQ(arrived.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(arrived.get(), 200);
+
+    std::atomic<int> ok{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i)
+                if (Send(client, Request("GET", base + "/echo"))->StatusCode() == 200) ++ok;
+        });
+    std::vector<Task<std::shared_ptr<HttpResponseMessage>>> async;
+    for (int i = 0; i < 10; ++i) async.push_back(client.SendAsync(Request("GET", base + "/echo")));
+    for (auto& thread : threads) thread.join();
+    for (auto& t : async) EXPECT_TRUE(t.Wait(10s));
+    EXPECT_EQ(ok.load(), 40);
+}
+
 TEST_F(HttpClientTest, ConnectStepPinsTheAddressAndKeepsTheHost) {
     auto handler = std::make_shared<SocketsHttpHandler>();
     std::vector<std::string> seen;

@@ -215,3 +215,48 @@ TEST(Task, PoolRefusesShutdownFromItsOwnWorker) {
     EXPECT_THROW(refused.Get(), std::logic_error);
     EXPECT_EQ(platform::Run([] { return 5; }, pool).Get(), 5);  // still working
 }
+
+// A waiter runs the awaited work itself through the helper its chain leads to, and learns whether
+// every link of the chain completes inline (so finishing the work finishes its task on its thread).
+TEST(Task, WaitersRunTheAwaitedWorkThroughTheirChainsHelper) {
+    struct Completes : detail::WaitHelper {
+        TaskCompletionSource<int> source;
+        std::vector<bool> calls;
+        std::thread::id ranOn;
+        bool Help(bool inlineChain) override {
+            calls.push_back(inlineChain);
+            ranOn = std::this_thread::get_id();
+            source.TrySetResult(20);
+            return true;
+        }
+    };
+    auto make = [] {
+        auto helper = std::make_shared<Completes>();
+        helper->source.GetTask().State()->SetHelper(helper);
+        return helper;
+    };
+
+    auto inlineHelper = make();
+    auto inlineTail = inlineHelper->source.GetTask().ThenInline([](Task<int> t) { return t.Result() + 1; }).ThenInline(
+        [](Task<int> t) { return Task<int>::FromResult(t.Result() * 2); });
+    EXPECT_EQ(inlineTail.Get(), 42);
+    EXPECT_EQ(inlineHelper->calls, std::vector<bool>{true});
+    EXPECT_EQ(inlineHelper->ranOn, std::this_thread::get_id());
+    EXPECT_EQ(inlineTail.Get(), 42);
+    EXPECT_EQ(inlineHelper->calls.size(), 1u) << "a done task asks no helper";
+
+    auto thenHelper = make();
+    EXPECT_EQ(thenHelper->source.GetTask().Then([](Task<int> t) { return t.Result(); }).Get(), 20);
+    EXPECT_EQ(thenHelper->calls, std::vector<bool>{false});
+
+    auto awaitHelper = make();
+    auto awaiting = [](Task<int> inner) -> Task<int> { co_return co_await inner + 1; }(awaitHelper->source.GetTask());
+    EXPECT_EQ(awaiting.Get(), 21);
+    EXPECT_EQ(awaitHelper->calls, std::vector<bool>{false});
+
+    // A timed wait never runs the work: it may take longer than the caller is willing to wait.
+    auto timedHelper = make();
+    EXPECT_FALSE(timedHelper->source.GetTask().Wait(std::chrono::milliseconds(1)));
+    EXPECT_TRUE(timedHelper->calls.empty());
+    timedHelper->source.TrySetResult(0);  // a task lets go of its helper once done
+}

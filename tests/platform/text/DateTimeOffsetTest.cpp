@@ -62,4 +62,16 @@ TEST(DateTimeOffset, CalendarFieldsAndRange) {
     EXPECT_THROW(DateTimeOffset().AddDays(INT64_MIN), std::out_of_range);
 }
 
+TEST(DateTimeOffset, FromUnixMillisecondsToTheEdgesOfTheRange) {
+    EXPECT_EQ(DateTimeOffset::FromUnixTimeMilliseconds(0).ToString(), "1970-01-01T00:00:00+00:00");
+    EXPECT_EQ(DateTimeOffset::FromUnixTimeMilliseconds(-1).ToString(), "1969-12-31T23:59:59.999+00:00");
+    EXPECT_EQ(DateTimeOffset::FromUnixTimeMilliseconds(-62'135'596'800'000).ToString(), "0001-01-01T00:00:00+00:00");
+    EXPECT_EQ(DateTimeOffset::FromUnixTimeMilliseconds(253'402'300'799'999).ToString(),
+              "9999-12-31T23:59:59.999+00:00");
+    EXPECT_EQ(DateTimeOffset::FromUnixTimeMilliseconds(0, std::chrono::hours(8)).ToString(), "1970-01-01T08:00:00+08:00");
+    const std::int64_t outside[] = {-62'135'596'800'001, 253'402'300'800'000, INT64_MIN, INT64_MAX};
+    for (std::int64_t bad : outside)
+        EXPECT_THROW(DateTimeOffset::FromUnixTimeMilliseconds(bad), std::out_of_range) << bad;
+}
+
 }  // namespace

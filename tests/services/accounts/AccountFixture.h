@@ -25,7 +25,9 @@
 #include "prefs/PrefsStore.h"
 #include "prefs/SecureStore.h"
 #include "rx/Observable.h"
+#include "services/accounts/Features/Accounts/SdkEvents.h"
 #include "services/accounts/StateManager/AccountStateManager.h"
+#include "services/accounts/StateManager/Cache.h"
 #include "services/core/Libs/CacheAdaptor/ConcreteDataFileAgent.h"
 #include "services/core/Libs/CacheAdaptor/DataHelper.h"
 #include "services/core/Libs/Logger/ConcreteLog.h"
@@ -68,6 +70,32 @@ inline std::shared_ptr<CoreKit::Config::GameConfig> Config(bool passwordGrant = 
         UniversalSdkType::Google)};
     return config;
 }
+
+// What the account events said, in order.
+class EventRecorder {
+public:
+    EventRecorder() {
+        renew_ = SdkEvents::RenewResultAction.Add([this](const AccountGenericResult& r) { seen.push_back({"renew", r}); });
+        login_ = SdkEvents::LoginResultAction.Add([this](const AccountGenericResult& r) { seen.push_back({"login", r}); });
+        logout_ = SdkEvents::LogoutAction.Add([this](bool flag) { logouts.push_back(flag); });
+    }
+    ~EventRecorder() {
+        SdkEvents::RenewResultAction.Remove(renew_);
+        SdkEvents::LoginResultAction.Remove(login_);
+        SdkEvents::LogoutAction.Remove(logout_);
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& [name, result] : seen) names.push_back(name);
+        return names;
+    }
+
+    std::vector<std::pair<std::string, AccountGenericResult>> seen;
+    std::vector<bool> logouts;
+
+private:
+    std::uint64_t renew_, login_, logout_;
+};
 
 class AccountFixture : public corekit_test::AgentFixture {
 protected:
@@ -153,6 +181,15 @@ protected:
         }
         subscription.Dispose();
         return *value;
+    }
+
+    // A stored pair holding only a session.
+    void StorePair(const std::string& token, UniversalSdkType loginBy) {
+        SdkStateCache pair;
+        pair.Session.emplace();
+        pair.Session->Token = token;
+        pair.Session->LoginBy = loginBy;
+        Cache::SaveSdkStateCache(*front.Cache, pair);
     }
 
     // Every byte of the plain settings, write-ahead log included.

@@ -20,32 +20,6 @@ constexpr const char* kEmail = "player@example.com";
 constexpr const char* kPassword = "Secret-Pa55-4242";
 constexpr const char* kProfilePath = "/UserProfile/GetUserProfile";
 
-// What the account events said, in order.
-class EventRecorder {
-public:
-    EventRecorder() {
-        renew_ = SdkEvents::RenewResultAction.Add([this](const AccountGenericResult& r) { seen.push_back({"renew", r}); });
-        login_ = SdkEvents::LoginResultAction.Add([this](const AccountGenericResult& r) { seen.push_back({"login", r}); });
-        logout_ = SdkEvents::LogoutAction.Add([this](bool flag) { logouts.push_back(flag); });
-    }
-    ~EventRecorder() {
-        SdkEvents::RenewResultAction.Remove(renew_);
-        SdkEvents::LoginResultAction.Remove(login_);
-        SdkEvents::LogoutAction.Remove(logout_);
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& [name, result] : seen) names.push_back(name);
-        return names;
-    }
-
-    std::vector<std::pair<std::string, AccountGenericResult>> seen;
-    std::vector<bool> logouts;
-
-private:
-    std::uint64_t renew_, login_, logout_;
-};
-
 class AccountStateTest : public AccountFixture {
 protected:
     // A full password login of this launch; the stored pair then holds its session.
@@ -55,14 +29,6 @@ protected:
             Await(UserAuthExtensions::LoginByPassword(manager->Client->UserAuth, UniversalSdkType::Email, kEmail, kPassword));
         EXPECT_TRUE(result && *result && (*result)->IsOk());
         return manager->State->Session.Token.value_or("");
-    }
-
-    void StorePair(const std::string& token, UniversalSdkType loginBy) {
-        SdkStateCache pair;
-        pair.Session.emplace();
-        pair.Session->Token = token;
-        pair.Session->LoginBy = loginBy;
-        Cache::SaveSdkStateCache(*front.Cache, pair);
     }
 };
 

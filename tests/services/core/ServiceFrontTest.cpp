@@ -16,6 +16,7 @@
 #include "android/CurrentActivity.h"
 #include "android/ScriptedFake.h"
 #include "emulator/Emulator.h"
+#include "emulator/OnlineServices.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Screen.h"
@@ -282,6 +283,54 @@ TEST_F(ServiceFrontTest, FrontFromTheBuildToolsConfigurationTalksToTheEmulator) 
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].Header("x-distro-id"), "blend-sub-200");
     EXPECT_EQ(seen[0].Header("x-game-id"), "game-2001");
+}
+
+struct Tuning {
+    int hp = 0;
+    static constexpr auto JsonMembers() { return std::tuple{platform::JsonMember("hp", &Tuning::hp)}; }
+};
+
+TEST_F(ServiceFrontTest, OnlineOperationsReachTheServicesThroughTheSharedTransport) {
+    emulator::Emulator services;
+    platform::HostRouting::Add("api.tandelle.test", "127.0.0.1:" + std::to_string(services.Start()));
+    auto& online = services.Online();
+    online.AddGiftCode("GIFT-1", "100 gold");
+    online.SetAnnouncements({{{"title", "hello"}, {"availableSince", "2024-01-01T00:00:00Z"}}});
+    online.SetConfiguration({{"configurations", R"({"hp": 9})"}});
+    online.SetTime(emulator::OrderedJson("1714521600000"));
+    online.SetAnswered("https://q/1");
+
+    auto front = std::make_unique<TandelleServiceCore>(kEndpoint, "English", Config());
+    front->Context->PrepareHttpClient(front->Client->Client->AsHttpClient());
+    front->Context->SetToken("front-session-token");
+
+    // Sent at the call, nobody subscribed yet.
+    const auto exchange = front->ExchangeAsync("GIFT-1");
+    const auto announcements = front->FetchAnnouncements(*platform::DateTimeOffset::Parse("2024-05-01T00:00:00Z"));
+    const auto config = front->FetchServerDynamicConfig<Tuning>();
+    const auto time = front->GetUtcDateTimeFromRemoteServerV2();
+    const auto answered = front->IsAnswered("https://q/1");
+    const auto setting = front->SyncDistroSetting();  // on the main thread: completes there
+    EXPECT_TRUE(Await(setting).AllowLogin);
+
+    // Cold streams own their client and transport: they work after the front is gone.
+    front.reset();
+    const auto gift = Await(exchange.ToTask());
+    ASSERT_TRUE(gift->IsOk());
+    EXPECT_EQ(gift->Data.PayLoad, "100 gold");
+    EXPECT_EQ(Await(announcements.ToTask())->Data.size(), 1u);
+    EXPECT_EQ(Await(announcements.ToTask())->Data.size(), 1u);
+    EXPECT_EQ(Await(config.ToTask())->Data.hp, 9);
+    EXPECT_EQ(Await(time.ToTask())->Data.ToString(), "2024-05-01T00:00:00+00:00");
+    EXPECT_TRUE(Await(answered.ToTask()));
+
+    EXPECT_EQ(services.Requests().CountForPath("/Announcement/Announcements"), 2u);
+    const auto sent = services.Requests().ForPath("/v1/GiftCode/Exchange");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Header("x-game-id"), "game-1");
+    EXPECT_EQ(services.Requests().CountForPath("/Distro/Setting"), 1u);
+    const std::string key = Tandelle::Services::Core::Online::AnsweredTag("https://q/1", "front-session-token") + "#game-1";
+    EXPECT_EQ(platform::PrefsStore::Default().GetString(key), "1");
 }
 
 }  // namespace

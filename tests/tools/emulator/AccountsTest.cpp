@@ -163,6 +163,42 @@ TEST_F(EmulatorTest, EmailRegistrationAndReset) {
     EXPECT_EQ(PasswordLogin("Email", "new@x.io", "next-1").status, 200);
 }
 
+TEST_F(EmulatorTest, CodesAndRegistrationMailsGoToTheOutbox) {
+    auto options = Options();
+    options.testMode = false;
+    Start(options);
+    auto& sent = Server().Accounts().Sent();
+    ASSERT_EQ(Post("/UserAuth/SendVerificationCode", {{"type", 2}, {"account", "13900000001"}}).status, 200);
+    ASSERT_EQ(Post("/UserAuth/SendVerificationCode", {{"type", 1}, {"account", "c@x.io"}}).status, 200);
+    ASSERT_EQ(sent.Count(), 2u);
+    const auto sms = sent.LastTo("13900000001");
+    ASSERT_TRUE(sms);
+    EXPECT_EQ(sms->kind, emulator::SentMessage::Kind::Sms);
+    EXPECT_EQ(sms->code, Server().Accounts().LastCode("13900000001"));
+    EXPECT_EQ(sent.LastTo("C@X.io")->kind, emulator::SentMessage::Kind::Email);
+    EXPECT_EQ(Post("/UserAuth/ValidateVerificationCode", {{"account", "c@x.io"}, {"code", sent.LastTo("c@x.io")->code}})
+                  .status,
+              200);
+
+    ASSERT_EQ(Post("/UserAuth/RegisterByEmail", {{"email", "New@x.io"}, {"password", kPassword}}).status, 200);
+    const auto mail = sent.LastTo("new@x.io");
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->purpose, "RegisterByEmail");
+    EXPECT_EQ(mail->kind, emulator::SentMessage::Kind::Email);
+    EXPECT_FALSE(PasswordLogin("Email", "new@x.io", kPassword).body["user"]["isEmailValidated"].get<bool>());
+    EXPECT_FALSE(Server().Accounts().ConfirmEmail("new@x.io", mail->code + "0"));
+    ASSERT_TRUE(Server().Accounts().ConfirmEmail("NEW@x.io", mail->code));
+    EXPECT_FALSE(Server().Accounts().ConfirmEmail("new@x.io", mail->code));  // used up
+    EXPECT_TRUE(PasswordLogin("Email", "new@x.io", kPassword).body["user"]["isEmailValidated"].get<bool>());
+
+    // A refused registration sends nothing; the link expires after an hour.
+    EXPECT_EQ(Post("/UserAuth/RegisterByEmail", {{"email", "new@x.io"}, {"password", kPassword}}).Error(), 1);
+    EXPECT_EQ(sent.Count(), 3u);
+    ASSERT_EQ(Post("/UserAuth/RegisterByEmail", {{"email", "late@x.io"}, {"password", kPassword}}).status, 200);
+    Advance(3600);
+    EXPECT_FALSE(Server().Accounts().ConfirmEmail("late@x.io", sent.LastTo("late@x.io")->code));
+}
+
 TEST_F(EmulatorTest, PhoneRegistrationAndResetGoThroughVerificationCodes) {
     const std::string phone = "13900000000";
     EXPECT_EQ(Post("/UserAuth/SendVerificationCode", {{"type", 0}, {"account", phone}}).Error(), 1);

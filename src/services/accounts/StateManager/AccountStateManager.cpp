@@ -166,12 +166,7 @@ rx::Observable<bool> AccountStateManager::Renew(UniversalSdkType loginType) {
         .Timeout(RenewTimeout)
         .ObserveOnMainThread()
         .Select([state, events, loginType](const UserAuthService::LoginReply& reply) {
-            state->User = User::From(reply);
-            state->Status = LoginStatus::LoggedIn;
-            const AccountSuccessResult ok(state->Session.LoginBy, true);
-            events.OnRenewResultAction(AccountGenericResult::Ok(ok));
-            events.OnLoginResultAction(AccountGenericResult::Ok(ok));
-            state->CurrentLoginType = loginType;
+            ApplyRenewal(*state, events, reply, loginType);
             return true;
         })
         .Catch([state, events](std::exception_ptr error) {
@@ -192,6 +187,16 @@ rx::Observable<bool> AccountStateManager::Renew(UniversalSdkType loginType) {
             events.OnRenewResultAction(AccountGenericResult::Err(std::move(failure)));
             return rx::Observable<bool>::Return(false);
         });
+}
+
+void AccountStateManager::ApplyRenewal(SdkState& state, const SdkEvents& events, const UserAuthService::LoginReply& reply,
+                                       UniversalSdkType loginType) {
+    state.User = User::From(reply);
+    state.Status = LoginStatus::LoggedIn;
+    const AccountSuccessResult ok(state.Session.LoginBy, true);
+    events.OnRenewResultAction(AccountGenericResult::Ok(ok));
+    events.OnLoginResultAction(AccountGenericResult::Ok(ok));
+    state.CurrentLoginType = loginType;
 }
 
 bool AccountStateManager::AcceptLoginType(UniversalSdkType accountType) const {

@@ -73,6 +73,11 @@ public:
     rx::Observable<bool> Renew();
     rx::Observable<bool> Renew(UniversalSdkType loginType);
 
+    // A renewal's reply: the returned user, logged in, the renewal and login events, then the
+    // requested type as the current one. The session stays as it is.
+    static void ApplyRenewal(SdkState& state, const SdkEvents& events, const UserAuthService::LoginReply& reply,
+                             UniversalSdkType loginType);
+
     bool AcceptLoginType(UniversalSdkType accountType) const;
     bool AcceptRegisterType(UniversalSdkType accountType) const;
     bool OnlyLoginByOAuth() const;

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "json/Json.h"
 #include "json/JsonError.h"
@@ -15,6 +16,21 @@
 #include "services/types/TypeName.h"
 
 namespace Tandelle::Services::Core::Rest {
+
+// The name of a reply type in failure messages: records by their dotted qualified name, lists as
+// "<element>[]", texts as "string".
+template <class T>
+struct RestTypeName {
+    static std::string Get() { return QualifiedTypeName(typeid(T)); }
+};
+template <class E, class A>
+struct RestTypeName<std::vector<E, A>> {
+    static std::string Get() { return RestTypeName<E>::Get() + "[]"; }
+};
+template <>
+struct RestTypeName<std::string> {
+    static std::string Get() { return "string"; }
+};
 
 namespace rest_detail {
 
@@ -26,7 +42,7 @@ public:
         platform::FromJsonValue(document, value, settings.Read);
         Value.emplace(std::move(value));
     }
-    std::string TypeName() const override { return QualifiedTypeName(typeid(T)); }
+    std::string TypeName() const override { return RestTypeName<T>::Get(); }
 
     std::optional<T> Value;
 };

@@ -1,16 +1,41 @@
 #pragma once
 
-// Small helpers over UI objects.
+// Small helpers over UI objects, and the account SDK's loading window and dialogs.
+
+#include <string>
+#include <string_view>
 
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
+#include "services/accounts/Utils/UI/CommonUiUtil.h"
 #include "text/Utf16.h"
 #include "ui/InputField.h"
 
 namespace Tandelle::Services::Accounts::Utils {
 
+namespace UI {
+class UIWindowDialog;
+}
+
 class UiUtil {
 public:
+    static constexpr std::string_view uiLoadingPath = "AccountSdkPrefabs/ui_loading";
+    static constexpr std::string_view uiLoadingName = "ui_loading";
+
+    // One loading window per parent: a second call re-arms the first one's timer with
+    // `destroyTime` seconds (negative: until HideLoadingWindow). No parent, nothing.
+    static void ShowLoadingWindow(const engine::Ref<engine::Transform>& parent, float destroyTime);
+    static void HideLoadingWindow(const engine::Ref<engine::Transform>& parent);
+    static engine::Ref<UI::UIWindowDialog> ShowDialogWindow(const engine::Ref<engine::Transform>& parent,
+                                                            const std::string& title, const std::string& content,
+                                                            CommonUiUtil::Action onConfirm,
+                                                            CommonUiUtil::Action onCancel,
+                                                            CommonUiUtil::DialogOption hideConfirmOrCancel);
+    static engine::Ref<UI::UIWindowDialog> ShowDialogWindow(const engine::Ref<engine::Transform>& parent,
+                                                            const std::string& title, const std::string& content,
+                                                            const CommonUiUtil::LabelledAction& onConfirm,
+                                                            const CommonUiUtil::LabelledAction& onCancel);
+
     // A masked password field, redrawn.
     static void SetInputFieldInvisible(platform::InputField& field) {
         field.SetContentType(platform::InputField::ContentType::Password);

@@ -1,0 +1,24 @@
+#include "services/core/Features/ServerTime/TimeClient.h"
+
+#include "services/core/Rest/RestClientJson.h"
+
+namespace Tandelle::ServerTime::V1 {
+
+using Services::Core::Rest::RestOperation;
+using platform::Task;
+
+namespace {
+
+constexpr RestOperation UtcNow{"GET", "/Time/UtcNow"};
+
+}  // namespace
+
+TimeClient::TimeClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient)
+    : RestClient(std::move(baseUrl), std::move(httpClient)) {}
+
+Task<UtcNowResponse> TimeClient::UtcNowAsync() { return UtcNowAsync(std::stop_token{}); }
+Task<UtcNowResponse> TimeClient::UtcNowAsync(std::stop_token cancellationToken) {
+    return SendAsync<UtcNowResponse>(UtcNow, std::move(cancellationToken));
+}
+
+}  // namespace Tandelle::ServerTime::V1

@@ -1,0 +1,750 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AccountFixture.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "services/accounts/Features/Accounts/AccountSdkController.h"
+#include "services/accounts/Features/Accounts/Views/AccountChangePasswordView.h"
+#include "services/accounts/Features/Accounts/Views/AccountFormViews.h"
+#include "services/accounts/Features/Accounts/Views/AccountInformationView.h"
+#include "services/accounts/Features/Accounts/Views/AccountLoginView.h"
+#include "services/accounts/Features/Accounts/Views/AccountSdkUIFacade.h"
+#include "services/accounts/Features/Accounts/Views/EmailLoginRegisteView.h"
+#include "services/accounts/Features/Accounts/Views/PhoneRegisteView.h"
+#include "services/accounts/Features/Localize/Localization.h"
+#include "services/accounts/Utils/EventSystem.h"
+#include "services/accounts/Utils/FrequentCheckUtil.h"
+#include "services/accounts/Utils/UI/AccountSdkPrefabs.h"
+#include "services/accounts/Utils/UI/CloudSaveUiUtil.h"
+#include "services/accounts/Utils/UI/CommonUiUtil.h"
+#include "services/accounts/Utils/UI/ResourcesHelper.h"
+#include "services/accounts/Utils/UI/UIWindowDialog.h"
+#include "services/accounts/Utils/UI/UiUtil.h"
+#include "services/accounts/Utils/UI/ViewManager.h"
+#include "services/core/Libs/DefaultJson.h"
+#include "services/core/Libs/JsonHelper.h"
+#include "ui/Canvas.h"
+#include "ui/EventSystem.h"
+
+namespace {
+
+using namespace accounts_test;
+using namespace Tandelle::Services::Accounts::Utils;
+using namespace Tandelle::Services::Accounts::Utils::UI;
+using Tandelle::Services::Accounts::AccountChangePasswordView;
+using Tandelle::Services::Accounts::AccountLoginView;
+using Tandelle::Services::Accounts::AccountInformationView;
+using Tandelle::Services::Accounts::AccountSdkUIFacade;
+using Tandelle::Services::Accounts::ChangeEmailView;
+using Tandelle::Services::Accounts::CloudSaveInfoView;
+using Tandelle::Services::Accounts::CommonPhoneVerifyView;
+using Tandelle::Services::Accounts::Localization;
+using Tandelle::Services::Accounts::AccountSdkController;
+using Tandelle::Services::Accounts::EmailLoginRegisteView;
+using Tandelle::Services::Accounts::PhoneRegisteView;
+using Tandelle::Services::Accounts::SdkEvents;
+using engine::Engine;
+using engine::Ref;
+
+constexpr const char* kPhone = "13800138000";
+constexpr const char* kEmail = "player@test.com";
+constexpr const char* kPassword = "abc12345";
+
+engine::Ref<engine::Transform> Owner(const std::any& owner) {
+    const auto* t = std::any_cast<engine::Ref<engine::Transform>>(&owner);
+    return t ? *t : engine::Ref<engine::Transform>();
+}
+
+// The login window as the account front shows it: its hooks bound to the UI kit, the views added to
+// their panels and hidden once, and the facade's navigation answered by the test.
+class AccountViews : public AccountFixture {
+protected:
+    void SetUp() override {
+        AccountFixture::SetUp();
+        Engine::Start();
+        Core::Libs::JsonHelper::Instance().Inject(std::make_shared<Core::Libs::DefaultJson>());
+        FrequentCheckUtil::ResetForProcess();
+        // As the password-account service configures them once per process.
+        FrequentCheckUtil::FreshFreezeTime(AccountSdkController::RegisteTag, 5.0f, 0.1f, 5000, 2, 6);
+        FrequentCheckUtil::FreshFreezeTime(AccountSdkController::LoginTag, 5.0f, 0.1f, 5000, 2, 6);
+        FrequentCheckUtil::FreshFreezeTime(AccountSdkController::ClickForgetPasswordTag, 5.0f, 0.1f, 5000, 2, 6);
+        FrequentCheckUtil::FreshFreezeTime(AccountSdkController::SendSmsCodeTag, 60.0f, 0.0f, 60000, 1, 6);
+        FrequentCheckUtil::FreshFreezeTime(AccountSdkController::VerifySMSCodeTag, 5.0f, 0.1f, 5000, 2, 6);
+        ResourcesHelper::Instance().Inject(std::make_shared<ConcreteResources>());
+        AccountSdkPrefabs::RegisterAll();
+        tokens.push_back(CommonUiUtil::ShowMsgAction.Add([this](const std::any&, const std::string& msg, float seconds) {
+            toasts.push_back({msg, seconds});
+        }));
+        tokens.push_back(CommonUiUtil::ShowLoadingAction.Add(
+            [](const std::any& owner, float seconds, const std::string&) { UiUtil::ShowLoadingWindow(Owner(owner), seconds); }));
+        tokens.push_back(CommonUiUtil::HideLoadingAction.Add([](const std::any& owner) { UiUtil::HideLoadingWindow(Owner(owner)); }));
+        tokens.push_back(CommonUiUtil::ShowDialogAction.Add(
+            [](const std::any& owner, const std::string& title, const std::string& content, const CommonUiUtil::Action& ok,
+               const CommonUiUtil::Action& cancel, CommonUiUtil::DialogOption option) {
+                UiUtil::ShowDialogWindow(Owner(owner), title, content, ok, cancel, option);
+            }));
+        tokens.push_back(CommonUiUtil::ShowNewDialogAction.Add(
+            [](const std::any& owner, const std::string& title, const std::string& content,
+               const CommonUiUtil::LabelledAction& ok, const CommonUiUtil::LabelledAction& cancel) {
+                UiUtil::ShowDialogWindow(Owner(owner), title, content, ok, cancel);
+            }));
+    }
+
+    void TearDown() override {
+        CommonUiUtil::ShowMsgAction.Remove(tokens[0]);
+        CommonUiUtil::ShowLoadingAction.Remove(tokens[1]);
+        CommonUiUtil::HideLoadingAction.Remove(tokens[2]);
+        CommonUiUtil::ShowDialogAction.Remove(tokens[3]);
+        CommonUiUtil::ShowNewDialogAction.Remove(tokens[4]);
+        EventSystem::Clear();
+        AccountSdkController::ShowLoadingTransformParent = {};
+        AccountSdkController::ShowLoadingCloudSaveParent = {};
+        Engine::Reset();
+        Core::Libs::JsonHelper::Instance().Inject(nullptr);
+        AccountFixture::TearDown();
+    }
+
+    void Open() {
+        Launch();
+        auto canvasObject = engine::GameObject::Create("AccountsCanvas");
+        canvasObject->AddComponent<engine::RectTransform>();
+        canvasObject->AddComponent<platform::Canvas>();
+        canvas = Ref<engine::Transform>(canvasObject->transform());
+        AccountSdkController::ShowLoadingTransformParent = canvas;
+        AccountSdkController::ShowLoadingCloudSaveParent = canvas;
+        OpenWindow();
+        EventSystem::AddListener<std::string>(NewUIEventEnum::AddUseAccount,
+                                              [this](std::string account) { login->AddUsedAccounts(account); });
+        EventSystem::AddListener<std::string>(NewUIEventEnum::OpenLoginView, [this](std::string account) {
+            login->ShowView({});
+            if (!account.empty()) login->SetAccount(account);
+        });
+        EventSystem::AddListener(NewUIEventEnum::OpenPhoneRegisteView, [this] { phone->ShowView({}); });
+        EventSystem::AddListener(NewUIEventEnum::CloseLoginView, [this] { ++closes; });
+        EventSystem::AddListener(NewUIEventEnum::CloseCloudSaveView, [this] { ++closes; });
+    }
+
+    void OpenWindow() {
+        if (window) engine::Object::DestroyImmediate(window);
+        window = engine::Object::Instantiate(engine::Resources::Load(AccountSdkPrefabs::loginWindowPath), canvas);
+        login = Add<AccountLoginView>("AccountLoginView");
+        email = Add<EmailLoginRegisteView>("EmailLoginRegisteView");
+        phone = Add<PhoneRegisteView>("PhoneRegisteView");
+        changePassword = Add<AccountChangePasswordView>("AccountChangePasswordView");
+        changeEmail = Add<ChangeEmailView>("ChangeEmailView");
+        verify = Add<CommonPhoneVerifyView>("CommonPhoneVerifyView");
+        cloudSave = Add<CloudSaveInfoView>("CloudSaveInfoView");
+        information = Add<AccountInformationView>("AccountInformationView");
+        information->SetPhoneVerifyView(verify);
+    }
+
+    template <class V>
+    Ref<V> Add(const char* child) {
+        auto& object = window->transform().Find(child)->gameObject();
+        object.SetActive(false);
+        auto view = object.AddComponent<V>();
+        view->HideView({});
+        return view;
+    }
+
+    // Frames on the virtual clock while the loopback replies come in.
+    bool PumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Engine::Tick(0.02f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    static void Click(const Ref<platform::Button>& button) { platform::EventSystem::Click(button->gameObject()); }
+    static void Type(const Ref<platform::InputField>& field, const std::string& text) {
+        field->SetText("");
+        field->Type(text);
+    }
+    bool Toasted(const std::string& text) const {
+        for (const auto& t : toasts)
+            if (t.first == text) return true;
+        return false;
+    }
+    std::vector<std::string> Stored() { return front.Cache->UsedAccounts(); }
+    std::size_t LoginRequests() const {
+        std::size_t n = 0;
+        for (const auto& line : AllLogLines()) n += line.rfind("Login result is", 0) == 0;
+        return n;
+    }
+
+    Ref<engine::Transform> canvas;
+    Ref<engine::GameObject> window;
+    Ref<AccountLoginView> login;
+    Ref<EmailLoginRegisteView> email;
+    Ref<PhoneRegisteView> phone;
+    Ref<AccountChangePasswordView> changePassword;
+    Ref<ChangeEmailView> changeEmail;
+    Ref<CommonPhoneVerifyView> verify;
+    Ref<CloudSaveInfoView> cloudSave;
+    Ref<AccountInformationView> information;
+    std::vector<std::pair<std::string, float>> toasts;
+    std::vector<std::uint64_t> tokens;
+    int closes = 0;
+};
+
+TEST_F(AccountViews, RefusedPrivacyShakesOnceAndSendsNothing) {
+    config->Distro.ShowPrivacyPolicy = CoreKit::Config::PrivacyPolicyKind::ChinaMainland;
+    Open();
+    login->ShowView({});
+    EXPECT_TRUE(login->PrivacyPolicyToggle->gameObject().activeSelf());
+    EXPECT_FALSE(login->PrivacyPolicyToggle->isOn());
+    Type(login->AccountInputField, kPhone);
+    Type(login->PasswordInputField, kPassword);
+    const auto home = login->content->anchoredPosition();
+    Click(login->LoginBtn);
+    EXPECT_TRUE(login->bShake);
+    Engine::TickFrames(2, 0.02f);
+    Click(login->LoginBtn);  // ignored while it runs
+    Engine::TickFrames(100, 0.02f);
+    EXPECT_FALSE(login->bShake);
+    EXPECT_EQ(login->content->anchoredPosition(), home);
+    auto mark = login->content->Find("PrivacyTog/Background_Red");
+    EXPECT_TRUE(mark->gameObject().activeSelf());  // left shown: still off
+    EXPECT_TRUE(login->Active());
+    EXPECT_TRUE(server->Accounts().Sent().Count() == 0);
+    EXPECT_EQ(LoginRequests(), 0u);
+    EXPECT_TRUE(toasts.empty());  // the controller was never asked
+
+    platform::EventSystem::Click(login->PrivacyPolicyToggle->gameObject());  // on: the mark goes
+    EXPECT_FALSE(mark->gameObject().activeSelf());
+}
+
+TEST_F(AccountViews, LoginWithTypedAccountHidesAndRemembersIt) {
+    ASSERT_TRUE(server->Accounts().CreatePasswordAccount("", kPhone, kPassword));
+    Open();
+    login->ShowView({});
+    EXPECT_TRUE(login->AccountInputField->text().empty());  // no used account yet
+    Type(login->AccountInputField, kPhone);
+    Type(login->PasswordInputField, kPassword);
+    Click(login->LoginBtn);
+    ASSERT_TRUE(PumpUntil([&] { return !login->Active(); }));
+    EXPECT_EQ(Stored(), std::vector<std::string>{kPhone});
+    EXPECT_TRUE(login->PasswordInputField->text().empty());  // hiding empties and masks it
+    EXPECT_EQ(login->PasswordInputField->inputType(), platform::InputField::InputType::Password);
+    EXPECT_EQ(login->AccountInputField->text(), kPhone);
+    for (const auto& line : AllLogLines()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+}
+
+TEST_F(AccountViews, ShowFillsTheNewestAccountAndLogsInOnceWithStoredValues) {
+    ASSERT_TRUE(server->Accounts().CreatePasswordAccount(kEmail, "", kPassword));
+    front.Cache->SetUsedAccounts({kEmail, kPhone});
+    Open();
+    login->ShowView({});
+    EXPECT_EQ(login->AccountInputField->text(), kEmail);
+    login->HideView({});
+    login->SetAccount(kPhone);
+    login->ShowView({});
+    EXPECT_EQ(login->AccountInputField->text(), kPhone);  // a filled field is kept
+    EXPECT_EQ(LoginRequests(), 0u);                       // nothing stored: no automatic login
+
+    front.Cache->SetLastLoginSuccessAccount(kEmail);
+    front.Cache->SetLastLoginSuccessPassword(kPassword);
+    login->HideView({});
+    login->ShowView({});
+    ASSERT_TRUE(PumpUntil([&] { return manager->HasLoggedIn(); }));
+    Engine::TickFrames(10, 0.02f);
+    EXPECT_EQ(manager->State->User.Email, kEmail);
+}
+
+TEST_F(AccountViews, RegistrationClosedAndTheChangePasswordRule) {
+    auto password = CoreKit::Config::GrantTypesExtension::GetPasswordAuth(*config->Distro.GrantTypes);
+    password->AllowRegister->Disabled = true;
+    struct Case {
+        std::optional<CoreKit::Config::EditableKind> editable;
+        bool shown;
+    };
+    const std::vector<Case> cases = {{std::nullopt, false},
+                                     {CoreKit::Config::EditableKind::Never, false},
+                                     {CoreKit::Config::EditableKind::Always, true}};
+    Open();
+    for (const auto& c : cases) {
+        config->Distro.Profiles.reset();
+        if (c.editable) {
+            config->Distro.Profiles.emplace();
+            config->Distro.Profiles->Password = CoreKit::Config::ProfileField{*c.editable, false, false};
+        }
+        login->ShowView({});
+        EXPECT_EQ(login->GotoChangePasswordViewBtn->gameObject().activeSelf(), c.shown);
+    }
+    Click(login->GotoPhoneRegisteViewBtn);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0], (std::pair<std::string, float>{"注册功能暂时关闭", 2}));
+    EXPECT_TRUE(login->Active());
+    EXPECT_FALSE(phone->Active());
+    password->AllowRegister->DisabledWarning = "closed for now";
+    email->ShowView({});
+    email->ClickRegisteViewBtn1();
+    email->ClickRegisteBtn();
+    EXPECT_EQ(toasts.back().first, "closed for now");
+    EXPECT_TRUE(email->LoginView->gameObject().activeSelf());
+
+    password->AllowRegister->Disabled = false;
+    Click(login->GotoPhoneRegisteViewBtn);
+    EXPECT_FALSE(login->Active());
+    EXPECT_TRUE(phone->Active());
+    login->ShowView({});
+    Click(login->ExitBtn);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(AccountViews, EmailPanelsExitRegistrationAndProposals) {
+    auto password = CoreKit::Config::GrantTypesExtension::GetPasswordAuth(*config->Distro.GrantTypes);
+    password->AllowLogin = CoreKit::Config::PasswordAuthAccountType::Email;
+    password->AllowRegister->AccountType = CoreKit::Config::PasswordAuthAccountType::Email;
+    Open();
+    email->ShowView({});
+    EXPECT_EQ(email->TitleText->text(), "登录");
+    CloudSaveUiUtil::OnSetRegisteViewAccountAction(kEmail);
+    EXPECT_TRUE(email->RegisteEmailInputField->text().empty());  // only at the next opening
+    Click(email->RegisteViewBtn);
+    EXPECT_TRUE(email->RegisteView->gameObject().activeSelf());
+    EXPECT_EQ(email->TitleText->text(), "注册");
+    EXPECT_EQ(email->RegisteEmailInputField->text(), kEmail);
+    Click(email->ExitBtn);  // back to the login panel
+    EXPECT_TRUE(email->LoginView->gameObject().activeSelf());
+    EXPECT_EQ(closes, 0);
+    Click(email->RegisteViewBtn);
+    EXPECT_TRUE(email->RegisteEmailInputField->text() == kEmail);  // used once: kept in the field only
+    Click(email->ExitBtn);
+    Click(email->ExitBtn);  // on the login panel: closes through the facade
+    EXPECT_EQ(closes, 1);
+
+    Click(email->RegisteViewBtn);
+    Type(email->RegisteEmailInputField, "new@test.com");
+    Type(email->RegistePasswordInputField, kPassword);
+    Type(email->RegisteConfirmPasswordInputField, kPassword);
+    Click(email->RegisteBtn);
+    ASSERT_TRUE(PumpUntil([&] { return email->LoginView->gameObject().activeSelf(); }));
+    EXPECT_EQ(email->LoginEmailInputField->text(), "new@test.com");
+    EXPECT_TRUE(email->LoginPasswordInputField->text().empty());
+    EXPECT_TRUE(server->Accounts().FindByEmail("new@test.com"));
+
+    // Any ok login hides the view, whichever road raised it.
+    using Result = Tandelle::Services::Accounts::AccountGenericResult;
+    manager->Events.OnLoginResultAction(Result::Err({}));
+    EXPECT_TRUE(email->Active());
+    manager->Events.OnLoginResultAction(Result::Ok(Tandelle::Services::Accounts::AccountSuccessResult(UniversalSdkType::Guest)));
+    EXPECT_FALSE(email->Active());
+}
+
+TEST_F(AccountViews, PhoneRegistrationInTwoStepsPutsThePhoneFirst) {
+    Open();
+    front.Cache->SetUsedAccounts({kEmail});
+    phone->ShowView({});
+    EXPECT_EQ(phone->currectStep, PhoneRegisteView::TwoStep::VerifyCellPhone);
+    EXPECT_TRUE(phone->TwoStep1Tran->gameObject().activeSelf());
+    EXPECT_FALSE(phone->TwoStep2Tran->gameObject().activeSelf());
+    EXPECT_EQ(phone->TwoStep1GuideText->text(), "<b><color=#F57884>1.输入手机号</color></b>>2.输入验证码>3.设置密码");
+    phone->TwoStep1PhoneNumberInputField->Type("138001380001");
+    EXPECT_EQ(phone->TwoStep1PhoneNumberInputField->text(), kPhone);  // a 12th digit is cut
+    phone->TwoStep1SmsInputField->Type("1234567");
+    EXPECT_EQ(phone->TwoStep1SmsInputField->text(), "123456");
+
+    Click(phone->TwoStep1SendSmsBtn);
+    auto dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
+    ASSERT_TRUE(dialog);  // the number is confirmed first
+    Click(dialog->AgreeBtn);
+    ASSERT_TRUE(PumpUntil([&] { return server->Accounts().LastCode(kPhone).has_value(); }));
+    ASSERT_TRUE(PumpUntil([&] { return phone->TwoStep1GuideText->text().find("<b><color=#F57884>2.") != std::string::npos; }));
+    EXPECT_FALSE(phone->TwoStep1SendSmsBtn->interactable());  // the resend wait runs
+
+    Type(phone->TwoStep1SmsInputField, *server->Accounts().LastCode(kPhone));
+    Click(phone->TwoStep1ConfirmSmsBtn);
+    ASSERT_TRUE(PumpUntil([&] { return phone->currectStep == PhoneRegisteView::TwoStep::SetPassword; }));
+    EXPECT_TRUE(phone->TwoStep2Tran->gameObject().activeSelf());
+
+    Type(phone->TwoStep2PasswordInputField, kPassword);
+    Type(phone->TwoStep2ConfirmPasswordInputField, kPassword);
+    Click(phone->TwoStep2SetPasswordBtn);
+    ASSERT_TRUE(PumpUntil([&] { return !phone->Active(); }));
+    EXPECT_TRUE(server->Accounts().FindByPhone(kPhone));
+    EXPECT_EQ(Stored(), (std::vector<std::string>{kPhone, kEmail}));
+    EXPECT_TRUE(login->Active());
+    EXPECT_EQ(login->AccountInputField->text(), kPhone);
+    EXPECT_TRUE(phone->lastVerifySuccessPhoneNumber.empty());
+    EXPECT_TRUE(phone->lastVerifySuccessVerificationCode.empty());
+    for (const auto& line : AllLogLines()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+}
+
+TEST_F(AccountViews, PhoneViewProposalsReturnAndAResumedResendWait) {
+    Open();
+    CloudSaveUiUtil::OnSetRegisteViewAccountAction(kEmail);  // not a phone number: ignored
+    phone->ShowView({});
+    EXPECT_TRUE(phone->TwoStep1PhoneNumberInputField->text().empty());
+    CloudSaveUiUtil::OnSetRegisteViewAccountAction(kPhone);
+    EXPECT_TRUE(phone->TwoStep1PhoneNumberInputField->text().empty());
+    phone->HideView({});
+    phone->ShowView({});
+    EXPECT_EQ(phone->TwoStep1PhoneNumberInputField->text(), kPhone);
+    phone->SetStep(PhoneRegisteView::TwoStep::SetPassword);
+    Click(phone->ReturnBtn);  // leaves the view from step 2
+    EXPECT_FALSE(phone->Active());
+    EXPECT_TRUE(login->Active());
+
+    // A code was sent 40 s ago (real clock): a new window resumes the remaining wait.
+    FrequentCheckUtil::SetClock([] { return platform::DateTimeOffset::UtcNow().AddSeconds(-40); });
+    FrequentCheckUtil::CheckFrequent(AccountSdkController::SendSmsCodeTag);
+    FrequentCheckUtil::SetClock({});
+    OpenWindow();
+    phone->ShowView({});
+    Engine::TickFrames(5, 0.25f);
+    EXPECT_FALSE(phone->TwoStep1SendSmsBtn->interactable());
+    const auto label = phone->TwoStep1SendSmsBtn->GetComponentInChildren<platform::Text>(true);
+    EXPECT_EQ(label->text(), "(19)秒后重新获取");
+    Engine::TickFrames(80, 0.25f);
+    EXPECT_TRUE(phone->TwoStep1SendSmsBtn->interactable()) << label->text();
+}
+
+TEST_F(AccountViews, ChangePasswordByPhoneThenLoginWithTheAccount) {
+    ASSERT_TRUE(server->Accounts().CreatePasswordAccount("", kPhone, "old12345"));
+    Open();
+    changePassword->ShowView({std::string(kPhone)});
+    EXPECT_EQ(changePassword->AccountInputField->text(), kPhone);
+    EXPECT_FALSE(changePassword->AccountInputField->readOnly());
+    EXPECT_TRUE(changePassword->SendSmsContentGa->activeSelf());  // a phone number needs its code
+    Type(changePassword->AccountInputField, kEmail);
+    EXPECT_FALSE(changePassword->SendSmsContentGa->activeSelf());
+    Type(changePassword->AccountInputField, kPhone);
+    EXPECT_TRUE(changePassword->SendSmsContentGa->activeSelf());
+
+    Click(changePassword->SendSmsBtn);
+    auto dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
+    ASSERT_TRUE(dialog);
+    Click(dialog->AgreeBtn);
+    ASSERT_TRUE(PumpUntil([&] { return server->Accounts().LastCode(kPhone).has_value(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !changePassword->SendSmsBtn->interactable(); }));
+
+    changePassword->SendSmsInputField->Type(*server->Accounts().LastCode(kPhone) + "9");
+    EXPECT_EQ(changePassword->SendSmsInputField->text(), *server->Accounts().LastCode(kPhone));  // cut to 6
+    Type(changePassword->PasswordInputField, kPassword);
+    Type(changePassword->ConfirmPasswordInputField, kPassword);
+    Click(changePassword->ConfirmChangePasswordBtn);
+    ASSERT_TRUE(PumpUntil([&] { return !changePassword->Active(); })) << (toasts.empty() ? "" : toasts.back().first);
+    const auto account = server->Accounts().FindByPhone(kPhone);
+    EXPECT_TRUE(server->Accounts().CheckPassword(account->id, kPassword));
+    EXPECT_TRUE(login->Active());  // not logged in: the login panel with the account
+    EXPECT_EQ(login->AccountInputField->text(), kPhone);
+    for (const auto& field : {changePassword->AccountInputField, changePassword->SendSmsInputField,
+                              changePassword->PasswordInputField, changePassword->ConfirmPasswordInputField})
+        EXPECT_TRUE(field->text().empty());
+    for (const auto& line : AllLogLines()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+
+    login->HideView({});
+    changePassword->ShowView({42});  // not text: an empty account
+    EXPECT_TRUE(changePassword->AccountInputField->text().empty());
+    Click(changePassword->ExitBtn);
+    EXPECT_FALSE(changePassword->Active());
+    EXPECT_TRUE(login->Active());
+}
+
+TEST_F(AccountViews, ChangePasswordLoggedInMismatchMarkersAndTheWayBack) {
+    Open();
+    const auto info = information;
+    window->AddComponent<AccountSdkUIFacade>();
+    manager->State->Status = LoginStatus::LoggedIn;
+
+    CloudSaveUiUtil::OnPasswordDiffAction();  // hidden: no markers
+    EXPECT_FALSE(changePassword->PasswordDiffGa->activeSelf());
+    changePassword->ShowView({std::string(kEmail)});
+    EXPECT_TRUE(changePassword->AccountInputField->readOnly());
+    Type(changePassword->PasswordInputField, kPassword);
+    Type(changePassword->ConfirmPasswordInputField, "other123");
+    Click(changePassword->ConfirmChangePasswordBtn);
+    ASSERT_TRUE(PumpUntil([&] { return changePassword->PasswordDiffGa->activeSelf(); }));
+    EXPECT_TRUE(changePassword->ConfirmPasswordDiffGa->activeSelf());
+    EXPECT_TRUE(changePassword->Active());  // the form stays with its input
+    EXPECT_EQ(changePassword->PasswordInputField->text(), kPassword);
+    Engine::TickFrames(50, 0.02f);
+    EXPECT_TRUE(changePassword->PasswordDiffGa->activeSelf());
+    Engine::TickFrames(60, 0.02f);
+    EXPECT_FALSE(changePassword->PasswordDiffGa->activeSelf());
+    EXPECT_FALSE(changePassword->ConfirmPasswordDiffGa->activeSelf());
+
+    Click(changePassword->PasswordNotSeeBtn);
+    EXPECT_EQ(changePassword->PasswordInputField->inputType(), platform::InputField::InputType::Standard);
+    Click(changePassword->PasswordSeeBtn);
+    EXPECT_EQ(changePassword->ConfirmPasswordInputField->inputType(), platform::InputField::InputType::Password);
+
+    Click(changePassword->ExitBtn);  // logged in: back to the account data
+    EXPECT_FALSE(changePassword->Active());
+    EXPECT_TRUE(info->Active());
+    EXPECT_FALSE(login->Active());
+}
+
+TEST_F(AccountViews, ChangePasswordResumesARunningResendWait) {
+    Open();
+    FrequentCheckUtil::SetClock([] { return platform::DateTimeOffset::UtcNow().AddSeconds(-50); });
+    FrequentCheckUtil::CheckFrequent(AccountSdkController::SendSmsCodeTag);
+    FrequentCheckUtil::SetClock({});
+    OpenWindow();
+    changePassword->ShowView({std::string(kPhone)});
+    Engine::TickFrames(2, 0.25f);
+    EXPECT_FALSE(changePassword->SendSmsBtn->interactable());
+    Engine::TickFrames(50, 0.25f);
+    EXPECT_TRUE(changePassword->SendSmsBtn->interactable());
+}
+
+TEST_F(AccountViews, PhoneVerifyFormCutsRaisesAndForgetsItsSubscribers) {
+    Open();
+    verify->SetTitleGa(verify->BindPhoneImageGa);
+    EXPECT_TRUE(verify->BindPhoneImageGa->activeSelf());
+    EXPECT_FALSE(verify->ChangePhoneImageGa->activeSelf());
+    EXPECT_FALSE(verify->GuideText->gameObject().activeSelf());
+    verify->SetTitleText("title").SetGuideText("guide");
+    EXPECT_TRUE(verify->GuideText->gameObject().activeSelf());
+    std::vector<std::vector<std::string>> results;
+    int afterHide = 0;
+    verify->VerifyPhoneResult.Add([&](bool ok, const std::string& p, const std::string& w, const std::string& c) {
+        EXPECT_TRUE(ok);
+        results.push_back({p, w, c});
+    });
+    verify->AfterHideView.Add([] { throw std::runtime_error("subscriber broke"); });
+    verify->AfterHideView.Add([&] { ++afterHide; });
+    verify->ShowView({});
+
+    Click(verify->VerifySmsCodeBtn);  // nothing typed: three empty texts, no checks of its own
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], (std::vector<std::string>{"", "", ""}));
+    verify->PhoneNumberInputField->Type("138001380001");
+    verify->SmsInputField->Type("1234567");
+    Type(verify->PasswordInputField, kPassword);
+    EXPECT_EQ(verify->PhoneNumberInputField->text(), kPhone);
+    EXPECT_EQ(verify->SmsInputField->text(), "123456");
+    Click(verify->VerifySmsCodeBtn);
+    EXPECT_EQ(results[1], (std::vector<std::string>{kPhone, kPassword, "123456"}));
+
+    verify->HideView({});
+    verify->HideView({});
+    EXPECT_EQ(afterHide, 1);  // once, past the one that threw
+    bool logged = false;
+    for (const auto& line : AllLogLines())
+        logged |= line.find("CommonPhoneVerifyView AfterHideView Err") != std::string::npos &&
+                  line.find("subscriber broke") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_TRUE(verify->PhoneNumberInputField->text().empty());
+    verify->ShowView({});
+    Click(verify->VerifySmsCodeBtn);
+    EXPECT_EQ(results.size(), 2u);  // hiding dropped the subscriber
+
+    manager->State->View.LastLoginAccount = kPhone;
+    Type(verify->PhoneNumberInputField, kPhone);
+    Click(verify->SendSmsBtn);  // the number the account has already
+    EXPECT_TRUE(Toasted("请修改不同的手机号"));
+    EXPECT_FALSE(canvas->gameObject().GetComponentInChildren<UIWindowDialog>());
+}
+
+TEST_F(AccountViews, CodeFormsMadeDuringAResendWaitCountDown) {
+    Open();
+    FrequentCheckUtil::SetClock([] { return platform::DateTimeOffset::UtcNow().AddSeconds(-40); });
+    FrequentCheckUtil::CheckFrequent(AccountSdkController::SendSmsCodeTag);  // 20 s left
+    FrequentCheckUtil::SetClock({});
+    OpenWindow();
+    verify->ShowView({});
+    changeEmail->ShowView({});
+    Engine::TickFrames(2, 0.25f);
+    EXPECT_FALSE(verify->SendSmsBtn->interactable());
+    EXPECT_FALSE(changeEmail->SendVerificationCodeBtn->interactable());
+    Engine::TickFrames(90, 0.25f);
+    EXPECT_TRUE(verify->SendSmsBtn->interactable());
+
+    FrequentCheckUtil::SetClock([] { return platform::DateTimeOffset::UtcNow().AddSeconds(25); });
+    OpenWindow();  // made after the wait ended
+    verify->ShowView({});
+    EXPECT_TRUE(verify->SendSmsBtn->interactable());
+    FrequentCheckUtil::SetClock({});
+}
+
+TEST_F(AccountViews, ChangeEmailShowsTheAddressAndRefusesTheSameOne) {
+    Open();
+    changeEmail->ShowView({});
+    EXPECT_FALSE(changeEmail->EmailInputField->gameObject().activeSelf());  // no user address
+    changeEmail->HideView({});
+    manager->State->User.Email = kEmail;
+    OpenWindow();
+    changeEmail->ShowView({});
+    EXPECT_TRUE(changeEmail->EmailInputField->gameObject().activeSelf());
+    EXPECT_EQ(changeEmail->EmailInputField->text(), kEmail);
+    EXPECT_FALSE(changeEmail->PasswordDiffGa->activeSelf());
+    Type(changeEmail->NewEmailInputField, kEmail);
+    Click(changeEmail->SendVerificationCodeBtn);
+    EXPECT_TRUE(Toasted("请修改不同的邮箱"));
+    EXPECT_EQ(server->Accounts().Sent().Count(), 0u);
+
+    Type(changeEmail->PasswordInputField, kPassword);
+    Type(changeEmail->VerificationCodeInputField, "123456");
+    changeEmail->HideView({});
+    EXPECT_EQ(changeEmail->EmailInputField->text(), kEmail);  // the current address stays
+    EXPECT_TRUE(changeEmail->NewEmailInputField->text().empty());
+    EXPECT_TRUE(changeEmail->PasswordInputField->text().empty());
+    EXPECT_TRUE(changeEmail->VerificationCodeInputField->text().empty());
+}
+
+void RaiseLanguageChange() {
+    for (const auto& handler : Localization::Instance().OnLocalizeEvent.Snapshot()) (*handler)();
+}
+
+TEST_F(AccountViews, CloudSaveInfoOnAPasswordDistributionFollowsTheLanguage) {
+    Open();
+    cloudSave->ShowView({});
+    EXPECT_FALSE(cloudSave->CloudSaveInfoBtn->transform().parent()->gameObject().activeSelf());
+    const auto rect = engine::Ref<engine::Transform>(&cloudSave->scrollRect->transform()).As<engine::RectTransform>();
+    EXPECT_EQ(rect->offsetMin(), (engine::Vector2{30, 30}));
+    cloudSave->DetailText->SetText("stale");
+    RaiseLanguageChange();
+    EXPECT_NE(cloudSave->DetailText->text(), "stale");
+    Click(cloudSave->ExitBtn);
+    EXPECT_FALSE(cloudSave->Active());
+
+    engine::Object::DestroyImmediate(window);  // its language listener goes with it
+    window = {};
+    EXPECT_TRUE(Localization::Instance().OnLocalizeEvent.Empty());
+    RaiseLanguageChange();
+}
+
+bool RowShown(const Ref<platform::InputField>& field) { return field->transform().parent()->gameObject().activeSelf(); }
+
+TEST_F(AccountViews, InformationRowsLoggedOutAndTheRewrite) {
+    Open();
+    manager->State->UniqueId = "unique-1";
+    manager->State->User.Id = -5;
+    manager->State->User.Phone = kPhone;
+    information->ShowView({});
+    EXPECT_FALSE(information->BtnContent->gameObject().activeSelf());  // logged out
+    EXPECT_TRUE(RowShown(information->DeviceIdInputField));
+    EXPECT_EQ(information->DeviceIdInputField->text(), "unique-1");
+    EXPECT_TRUE(RowShown(information->ChannelName_ChannelUidInputField));
+    EXPECT_TRUE(information->ChannelName_ChannelUidInputField->text().empty());
+    EXPECT_TRUE(RowShown(information->PhoneNumberInputField));
+    EXPECT_FALSE(RowShown(information->EmailInputField));
+    EXPECT_FALSE(RowShown(information->LocalCloudSaveTagInputField));
+    EXPECT_EQ(information->transform().localScale(), (engine::Vector3{0, 0, 0}));  // placed at the frame's end
+    Engine::TickFrames(1, 0.02f);
+    EXPECT_EQ(information->transform().localScale(), (engine::Vector3{1, 1, 1}));
+    const auto placed = information->BtnContent->localPosition();
+    information->BtnContent->SetLocalPosition({0, 0, 0});
+    information->ShowView({});  // already showing: no placement again
+    EXPECT_EQ(information->transform().localScale(), (engine::Vector3{1, 1, 1}));
+    Engine::TickFrames(1, 0.02f);
+    EXPECT_EQ(information->BtnContent->localPosition(), (engine::Vector3{0, 0, 0}));
+    EXPECT_NE(placed, (engine::Vector3{0, 0, 0}));
+
+    // Another account without id or phone: those rows go, and the phone text with them.
+    manager->State->User.Id = 0;
+    manager->State->User.Phone.reset();
+    const auto dataId = SdkEvents::OnGetLocalDataId.Add([] { return std::optional<std::string>("save-7"); });
+    const auto device = SdkEvents::OnGetLocalDeviceId.Add([] { return std::optional<std::string>("device-9"); });
+    const auto fix = AccountInformationView::FixDataString.Add(
+        [](AccountSdkController::DataType kind, const std::string&) {
+            EXPECT_EQ(kind, AccountSdkController::DataType::DeviceId);
+            return std::string();
+        });
+    information->HideView({});
+    information->ShowView({});
+    EXPECT_FALSE(RowShown(information->ChannelName_ChannelUidInputField));
+    EXPECT_FALSE(RowShown(information->PhoneNumberInputField));
+    EXPECT_TRUE(information->PhoneNumberInputField->text().empty());
+    EXPECT_EQ(information->LocalCloudSaveTagInputField->text(), "save-7");
+    EXPECT_TRUE(RowShown(information->LocalCloudSaveTagInputField));
+    EXPECT_EQ(information->DeviceIdInputField->text(), "device-9");  // an empty answer keeps the value
+    EXPECT_TRUE(information->DeviceIdInputField->textComponent()->supportRichText());
+    AccountInformationView::FixDataString.Remove(fix);
+    SdkEvents::OnGetLocalDataId.Remove(dataId);
+    SdkEvents::OnGetLocalDeviceId.Remove(device);
+
+    // Holding a row's info button explains it.
+    auto touch = information->DeviceIdExplainLongTouch;
+    auto image = touch->transform().Find("Image/Image");
+    touch->onLongTouch(true);
+    EXPECT_TRUE(information->ExplainText->gameObject().activeSelf());
+    EXPECT_EQ(information->ExplainText->text(), "用于标识你的设备码");
+    EXPECT_FALSE(image->gameObject().activeSelf());
+    touch->onLongTouch(false);
+    EXPECT_FALSE(information->ExplainText->gameObject().activeSelf());
+    EXPECT_TRUE(image->gameObject().activeSelf());
+}
+
+TEST_F(AccountViews, InformationButtonsFollowProfilesAndTheSession) {
+    Open();
+    manager->State->Status = LoginStatus::LoggedIn;
+    manager->State->User.Email = kEmail;
+    auto shown = [](const Ref<platform::Button>& b) { return b->gameObject().activeSelf(); };
+
+    config->Distro.Profiles.reset();  // absent profiles hide their buttons
+    information->ShowView({});
+    EXPECT_TRUE(information->BtnContent->gameObject().activeSelf());
+    EXPECT_TRUE(shown(information->ChangePasswordBtn));
+    for (const auto& b : {information->ChangeEmailBtn, information->ChangePhoneBtn, information->BindPhoneBtn,
+                          information->BindAppleBtn, information->BindGoogleBtn, information->LogOutBtn})
+        EXPECT_FALSE(shown(b));
+
+    config->Distro.Profiles.emplace();
+    const CoreKit::Config::ProfileField always{CoreKit::Config::EditableKind::Always, false, false};
+    config->Distro.Profiles->Email = always;
+    config->Distro.Profiles->Phone = always;
+    information->HideView({});
+    information->ShowView({});
+    EXPECT_TRUE(shown(information->LogOutBtn));
+    EXPECT_EQ(shown(information->ChangeEmailBtn), manager->AcceptRegisterType(UniversalSdkType::Email));
+    EXPECT_EQ(shown(information->BindPhoneBtn), manager->AcceptRegisterType(UniversalSdkType::Phone));
+
+    manager->State->Session.LoginBy = UniversalSdkType::Guest;
+    information->HideView({});
+    information->ShowView({});
+    for (const auto& b : {information->ChangeEmailBtn, information->ChangePhoneBtn, information->BindPhoneBtn})
+        EXPECT_FALSE(shown(b));
+}
+
+TEST_F(AccountViews, InformationActionsOpenTheirFormsAndTheLogOutDialog) {
+    Open();
+    manager->State->User.Email = kEmail;
+    manager->State->User.Phone = kPhone;
+    manager->State->Status = LoginStatus::LoggedIn;
+    config->Distro.Profiles.emplace();  // log-out allowed
+    std::vector<std::string> opened;
+    EventSystem::AddListener<std::string>(NewUIEventEnum::OpenChangeAccountPasswordView,
+                                          [&](std::string account) { opened.push_back(account); });
+    information->ShowView({});
+    Click(information->ChangePasswordBtn);
+    EXPECT_FALSE(information->Active());
+    EXPECT_EQ(opened, std::vector<std::string>{kPhone});
+
+    information->ShowView({});
+    information->ClickBindPhoneBtn();
+    EXPECT_FALSE(information->Active());
+    EXPECT_TRUE(verify->Active());
+    EXPECT_TRUE(verify->BindPhoneImageGa->activeSelf());
+    EXPECT_EQ(verify->TitleText->text(), "绑定手机号");
+    EXPECT_NE(verify->GuideText->text().find(kEmail), std::string::npos);
+    Click(verify->VerifySmsCodeBtn);  // empty number: refused by the controller
+    ASSERT_TRUE(PumpUntil([&] { return !toasts.empty(); }));
+    EXPECT_TRUE(verify->Active());
+
+    information->ShowView({});
+    Click(information->LogOutBtn);
+    auto dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
+    ASSERT_TRUE(dialog);
+    Click(dialog->DisAgreeBtn);
+    EXPECT_TRUE(information->Active());
+    Click(information->LogOutBtn);
+    dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
+    ASSERT_TRUE(dialog);
+    Click(dialog->AgreeBtn);
+    EXPECT_FALSE(information->Active());
+}
+
+}  // namespace
