@@ -207,6 +207,11 @@ struct Emulator::Impl {
             }
         }
         Reply reply = Serve(req, requestBody);
+        if (fault && fault->serveThenDrop) {
+            front.Drop(req.remote_port);
+            res.status = 500;
+            return;
+        }
         std::string body = reply.body.is_discarded() ? std::string() : reply.body.dump();
         Write(res, reply.status, std::move(body), kJsonType, fault ? &*fault : nullptr);
     }

@@ -24,6 +24,13 @@ Fault Fault::Dropped(int times) {
     return f;
 }
 
+Fault Fault::ServedThenDropped(int times) {
+    Fault f;
+    f.serveThenDrop = true;
+    f.times = times;
+    return f;
+}
+
 void FaultTable::Set(std::string path, Fault fault) {
     std::lock_guard lock(mutex_);
     if (fault.times == 0) {

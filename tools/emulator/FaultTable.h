@@ -18,6 +18,7 @@ struct Fault {
     std::string contentType = "application/json; charset=utf-8";
     std::chrono::milliseconds delay{0};  // waited on the server thread before answering
     bool dropConnection = false;         // close the connection without any reply
+    bool serveThenDrop = false;          // the service handles the request, then the connection closes unanswered
     bool gzipReply = false;              // gzip the reply body and say so in "Content-Encoding"
     std::optional<std::string> traceId;  // "x-trace-id" (an empty value is sent as such)
     std::vector<std::string> retryAfter; // one "Retry-After" header per value
@@ -27,6 +28,7 @@ struct Fault {
     static Fault Answer(int status, std::string body = {}, int times = -1);
     static Fault Delayed(std::chrono::milliseconds delay, int times = -1);
     static Fault Dropped(int times = -1);
+    static Fault ServedThenDropped(int times = -1);
 };
 
 // Faults by exact path; the path "*" applies to every path that has no fault of its own.

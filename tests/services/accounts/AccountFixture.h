@@ -115,6 +115,7 @@ protected:
         Core::Libs::LogHelper::IsShowLog = true;
 
         config = Config();
+        Configure(*config);
         CoreKit::Config::SdkConfigManager::setGameConfig(config);
         javaAccount = JavaAgent("GoogleAccount");
 
@@ -151,6 +152,9 @@ protected:
         AgentFixture::TearDown();
         std::filesystem::remove_all(root_);
     }
+
+    // Changes to the distribution before the agent hub is made.
+    virtual void Configure(CoreKit::Config::GameConfig&) {}
 
     // A new launch: a manager made over the fixture's front and published.
     std::shared_ptr<AccountStateManager> Launch(std::shared_ptr<CoreKit::Config::GameConfig> withConfig = nullptr) {
