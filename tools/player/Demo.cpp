@@ -21,6 +21,7 @@
 #include "hotupdate/BootScene.h"
 #include "hotupdate/HotUpdateLoad.h"
 #include "net/HostRouting.h"
+#include "storestandin/StoreStandIn.h"
 #include "ui/Text.h"
 
 namespace fs = std::filesystem;
@@ -50,8 +51,10 @@ constexpr std::string_view kModuleFailed = "加载失败: ";
 constexpr const char* kServicesUrlVariable = "KESTREL_SERVICES_URL";
 constexpr const char* kServicesHost = "services.kestrel.test";
 constexpr const char* kStatusObject = "LoginCanvas/Status";
-constexpr std::string_view kLoginOk = "guest login ok";
 constexpr std::string_view kLoginFailed = "guest login failed";
+// After the login the game buys one product through the store.
+constexpr std::string_view kPurchaseOk = "purchase ok";
+constexpr std::string_view kPurchaseFailed = "purchase failed";
 
 void PrintNewLines() {
     if (!state->loader) state->loader = engine::Object::FindObjectOfType<HotUpdateLoad>();
@@ -112,6 +115,11 @@ bool SetUp(const Settings& settings) {
         std::fprintf(stderr, "player: cannot start the local services: %s\n", e.what());
         return false;
     }
+    // What the store sells, and the store itself: the stand-in of the engine's in-app store.
+    state->services->Payments().AddSku({.id = "6f1c2d3e-0000-4000-8000-000000000001", .type = emulator::SkuType::Consumable,
+                                        .name = "100 Gems", .desc = "A pouch of gems", .price = 499, .locPrice = "$4.99",
+                                        .itemConfig = R"({"productId":"gems_100","propId":"gem100"})", .payType = 6});
+    storestandin::StoreStandIn::Register();
     // The game's services host name leads to them (the SDK takes only the scheme and host of its endpoint).
     platform::HostRouting::Add(kServicesHost, "127.0.0.1:" + std::to_string(state->services->Port()));
     ::setenv(kServicesUrlVariable, (std::string("http://") + kServicesHost).c_str(), 1);
@@ -138,6 +146,13 @@ std::string BootScene() { return ::BootScene::kName; }
 std::optional<int> AfterFrame() {
     if (!state) return 1;
     PrintNewLines();
+    // The store's server tells the local services of each payment, as a store's server would.
+    if (auto* store = storestandin::StoreStandIn::Find(); store && !store->serverNotify) {
+        store->prices = {{"gems_100", {"4.99", "USD"}}};
+        store->serverNotify = [](std::int64_t orderId, const std::string& storeOrderId) {
+            if (state && state->services) state->services->Payments().MarkPaid(orderId, storeOrderId);
+        };
+    }
     if (engine::SceneManager::GetActiveScene().name() == HotUpdateLoad::kGameScene) {
         if (state->status.empty()) {
             std::printf("player: scene %s is open\n", HotUpdateLoad::kGameScene);
@@ -150,8 +165,9 @@ std::optional<int> AfterFrame() {
             std::printf("screen: %s\n", state->status.c_str());
         }
         std::fflush(stdout);
-        if (state->status.rfind(kLoginOk, 0) == 0) return 0;
-        if (state->status.rfind(kLoginFailed, 0) == 0) return Fail(state->status);
+        if (state->status.rfind(kPurchaseOk, 0) == 0) return 0;
+        if (state->status.rfind(kLoginFailed, 0) == 0 || state->status.rfind(kPurchaseFailed, 0) == 0)
+            return Fail(state->status);
     }
     {
         std::lock_guard lock(state->mutex);
@@ -163,7 +179,7 @@ std::optional<int> AfterFrame() {
         return Fail("the metadata assets did not load");
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - state->started).count();
     if (elapsed > state->settings.timeoutSeconds)
-        return Fail(std::string(HotUpdateLoad::kGameScene) + " was not open, or the login not done, after " +
+        return Fail(std::string(HotUpdateLoad::kGameScene) + " was not open, or the login and purchase not done, after " +
                     std::to_string(static_cast<int>(state->settings.timeoutSeconds)) + " s");
     return std::nullopt;
 }
