@@ -97,6 +97,22 @@ void Unlisten(F&& remove) {
     }
 }
 
+template <class T, class M>
+void Listen(NewUIEventEnum key, T* self, M method, bool on) {
+    if (on)
+        EventSystem::AddListener(key, self, method);
+    else
+        Unlisten([&] { EventSystem::RemoveListener(key, self, method); });
+}
+
+template <class L, class T, class M>
+void Hook(L& list, T* self, M method, bool on) {
+    if (on)
+        list.Add(self, method);
+    else
+        list.Remove(self, method);
+}
+
 }  // namespace
 
 AccountSdkUIFacade::~AccountSdkUIFacade() {
@@ -170,22 +186,10 @@ void AccountSdkUIFacade::InitView() {
 
     subscribed_ = true;
     closeCloudSaveToken_ = EventSystem::AddListener<>(NewUIEventEnum::CloseCloudSaveView, [] { HideCloudSave(); });
-    EventSystem::AddListener(NewUIEventEnum::OpenPhoneRegisteView, this, &AccountSdkUIFacade::OpenPhoneRegisteView);
-    EventSystem::AddListener(NewUIEventEnum::OpenChangeAccountPasswordView, this, &AccountSdkUIFacade::OpenChangePasswordView);
-    EventSystem::AddListener(NewUIEventEnum::OpenLoginView, this, &AccountSdkUIFacade::OpenLoginView);
-    EventSystem::AddListener(NewUIEventEnum::CloseLoginView, this, &AccountSdkUIFacade::CloseAccountLoginView);
-    EventSystem::AddListener(NewUIEventEnum::OpenChangeEmailView, this, &AccountSdkUIFacade::OpenChangeEmailView);
-    EventSystem::AddListener(NewUIEventEnum::AddUseAccount, this, &AccountSdkUIFacade::AddUsedAccount);
+    Subscribe(true);
 
     for (const auto& field : GetComponentsInChildren<platform::InputField>(true))
         if (field->textComponent()) field->textComponent()->SetHorizontalOverflow(platform::HorizontalWrapMode::Wrap);
-
-    SdkEvents::LogoutAction.Add(this, &AccountSdkUIFacade::LogOut);
-    SdkEvents::LoginResultAction.Add(this, &AccountSdkUIFacade::OnLoginResult);
-    CommonUiUtil::FocusCheckAction.Add(this, &AccountSdkUIFacade::FoucusAction);
-    CloudSaveUiUtil::AddAccountViewAction.Add(this, &AccountSdkUIFacade::AddUsedAccount);
-    CloudSaveUiUtil::OpenBindPhoneViewAction.Add(this, &AccountSdkUIFacade::OpenBindPhoneViewAction);
-    CloudSaveUiUtil::OpenLoginViewAction.Add(this, &AccountSdkUIFacade::OpenLoginViewAction);
 
     SetShown(CloudSaveInfoBtn, ShowsCloudInfoButton());
     SetShown(AccountInformationBtn, _isAutoShowInfoBtn);
@@ -195,24 +199,26 @@ void AccountSdkUIFacade::InitView() {
     Current() = engine::Ref<AccountSdkUIFacade>(this);
 }
 
+void AccountSdkUIFacade::Subscribe(bool on) {
+    Listen(NewUIEventEnum::OpenPhoneRegisteView, this, &AccountSdkUIFacade::OpenPhoneRegisteView, on);
+    Listen(NewUIEventEnum::OpenChangeAccountPasswordView, this, &AccountSdkUIFacade::OpenChangePasswordView, on);
+    Listen(NewUIEventEnum::OpenLoginView, this, &AccountSdkUIFacade::OpenLoginView, on);
+    Listen(NewUIEventEnum::CloseLoginView, this, &AccountSdkUIFacade::CloseAccountLoginView, on);
+    Listen(NewUIEventEnum::OpenChangeEmailView, this, &AccountSdkUIFacade::OpenChangeEmailView, on);
+    Listen(NewUIEventEnum::AddUseAccount, this, &AccountSdkUIFacade::AddUsedAccount, on);
+    Hook(SdkEvents::LogoutAction, this, &AccountSdkUIFacade::LogOut, on);
+    Hook(SdkEvents::LoginResultAction, this, &AccountSdkUIFacade::OnLoginResult, on);
+    Hook(CommonUiUtil::FocusCheckAction, this, &AccountSdkUIFacade::FoucusAction, on);
+    Hook(CloudSaveUiUtil::AddAccountViewAction, this, &AccountSdkUIFacade::AddUsedAccount, on);
+    Hook(CloudSaveUiUtil::OpenBindPhoneViewAction, this, &AccountSdkUIFacade::OpenBindPhoneViewAction, on);
+    Hook(CloudSaveUiUtil::OpenLoginViewAction, this, &AccountSdkUIFacade::OpenLoginViewAction, on);
+}
+
 void AccountSdkUIFacade::OnDestroy() {
     if (subscribed_) {
         subscribed_ = false;
         Unlisten([&] { EventSystem::RemoveListener<>(NewUIEventEnum::CloseCloudSaveView, closeCloudSaveToken_); });
-        Unlisten([&] { EventSystem::RemoveListener(NewUIEventEnum::OpenPhoneRegisteView, this, &AccountSdkUIFacade::OpenPhoneRegisteView); });
-        Unlisten([&] {
-            EventSystem::RemoveListener(NewUIEventEnum::OpenChangeAccountPasswordView, this, &AccountSdkUIFacade::OpenChangePasswordView);
-        });
-        Unlisten([&] { EventSystem::RemoveListener(NewUIEventEnum::OpenLoginView, this, &AccountSdkUIFacade::OpenLoginView); });
-        Unlisten([&] { EventSystem::RemoveListener(NewUIEventEnum::CloseLoginView, this, &AccountSdkUIFacade::CloseAccountLoginView); });
-        Unlisten([&] { EventSystem::RemoveListener(NewUIEventEnum::OpenChangeEmailView, this, &AccountSdkUIFacade::OpenChangeEmailView); });
-        Unlisten([&] { EventSystem::RemoveListener(NewUIEventEnum::AddUseAccount, this, &AccountSdkUIFacade::AddUsedAccount); });
-        SdkEvents::LogoutAction.Remove(this, &AccountSdkUIFacade::LogOut);
-        SdkEvents::LoginResultAction.Remove(this, &AccountSdkUIFacade::OnLoginResult);
-        CommonUiUtil::FocusCheckAction.Remove(this, &AccountSdkUIFacade::FoucusAction);
-        CloudSaveUiUtil::AddAccountViewAction.Remove(this, &AccountSdkUIFacade::AddUsedAccount);
-        CloudSaveUiUtil::OpenBindPhoneViewAction.Remove(this, &AccountSdkUIFacade::OpenBindPhoneViewAction);
-        CloudSaveUiUtil::OpenLoginViewAction.Remove(this, &AccountSdkUIFacade::OpenLoginViewAction);
+        Subscribe(false);
     }
     // The engine tears down the live ones; the views' tear-downs run at most once each.
     for (const auto& view : Views())

@@ -86,6 +86,8 @@ private:
     void OpenBindPhoneViewAction(const std::function<void()>& action);
     void OpenLoginViewAction();
     void FoucusAction(const std::function<void()>& action);
+    // Adds (or removes) the navigation listeners and the hook subscriptions.
+    void Subscribe(bool on);
     std::vector<engine::Ref<Utils::UI::BaseUIView>> Views() const;
 
     static inline bool _isAutoShowInfoBtn = true;
