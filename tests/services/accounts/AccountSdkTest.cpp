@@ -18,7 +18,9 @@
 #include "services/accounts/Features/Accounts/Views/AccountSdkUIFacade.h"
 #include "services/accounts/StateManager/Cache.h"
 #include "services/accounts/Utils/EventSystem.h"
+#include "services/accounts/Utils/UI/AccountSdkPrefabs.h"
 #include "services/accounts/Utils/UI/CommonUiUtil.h"
+#include "services/accounts/Utils/UI/ResourcesHelper.h"
 #include "services/core/TandelleServiceCore.h"
 #include "task/VirtualClock.h"
 #include "ui/CanvasGroup.h"
@@ -463,6 +465,29 @@ TEST_F(AccountSdkTest, PasswordLoginOpensTheAccountUiAndThePassThroughsDriveIt) 
     Utils::EventSystem::Broadcast<>(Utils::NewUIEventEnum::CloseLoginView, false);
     EXPECT_EQ(CodeOf(*login->value), LoginErrorCode::Cancelled);
     EXPECT_FALSE(facade->_accountLoginView->Active());
+}
+
+TEST_F(AccountSdkTest, PasswordLoginWithoutAUsableLoginWindowFailsAtOnce) {
+    // A login window template without its panels.
+    class BareWindow : public Utils::IResources {
+    public:
+        engine::Ref<engine::GameObject> LoadObject(std::string_view path) override {
+            if (path != Utils::UI::AccountSdkPrefabs::loginWindowPath) return engine::Resources::Load(path);
+            if (!bare) bare = engine::GameObject::Create("LoginWindow");
+            return bare;
+        }
+        std::shared_ptr<const engine::TextAsset> LoadText(std::string_view path) override {
+            return engine::Resources::LoadTextAsset(path);
+        }
+        engine::Ref<engine::GameObject> bare;
+    };
+    Start();
+    const auto resources = std::make_shared<BareWindow>();
+    Utils::ResourcesHelper::Instance().Inject(resources);
+    auto login = Watch(sdk->Login(UniversalSdkType::Email));
+    Utils::ResourcesHelper::Instance().Inject(std::make_shared<Utils::ConcreteResources>());
+    EXPECT_EQ(CodeOf(*login->value), LoginErrorCode::InternalError);
+    engine::Object::DestroyImmediate(resources->bare);
 }
 
 TEST_F(AccountSdkTest, FailedSwitchOfUserLogsOutThroughTheEndedSessionsAgent) {

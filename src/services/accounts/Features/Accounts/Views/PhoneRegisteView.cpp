@@ -110,8 +110,8 @@ void PhoneRegisteView::InitView() {
     BaseUIView::InitView();
 }
 
-// A resend wait started before this view was made goes on where it stands. Also at every show: the
-// countdown runs on the button and ends whenever the hidden panel is inactive.
+// A resend wait started before this view was made goes on where it stands; so at every show, as
+// hiding the panel stops the countdown on its button.
 void PhoneRegisteView::ResumeResendWait() {
     const double left = Views::ResendWaitLeft();
     if (left > 0) engine::Debug::LogError(platform::Format("SendSmsCode remaining seconds {0}", left));
