@@ -12,11 +12,18 @@
 #include "localization/TermTable.h"
 #include "services/accounts/Features/Accounts/AccountSdk.h"
 #include "services/accounts/Features/Accounts/AccountSdkController.h"
+#include "services/accounts/Features/Accounts/Views/AccountFormViews.h"
+#include "services/accounts/Features/Accounts/Views/AccountInformationView.h"
+#include "services/accounts/Features/Accounts/Views/AccountLoginView.h"
+#include "services/accounts/Features/Accounts/Views/AccountSdkUIFacade.h"
 #include "services/accounts/StateManager/Cache.h"
 #include "services/accounts/Utils/EventSystem.h"
+#include "services/accounts/Utils/UI/AccountSdkPrefabs.h"
 #include "services/accounts/Utils/UI/CommonUiUtil.h"
+#include "services/accounts/Utils/UI/ResourcesHelper.h"
 #include "services/core/TandelleServiceCore.h"
 #include "task/VirtualClock.h"
+#include "ui/CanvasGroup.h"
 
 namespace accounts_test {
 namespace {
@@ -421,6 +428,66 @@ TEST_F(AccountSdkTest, ClosingThePasswordLoginEndsItWithCancelled) {
     // A later result does not reach the finished wait.
     sdk->StateManager->Events.OnLoginResultAction(AccountGenericResult::Ok(AccountSuccessResult(UniversalSdkType::Email)));
     EXPECT_EQ(CodeOf(*login->value), LoginErrorCode::Cancelled);
+}
+
+TEST_F(AccountSdkTest, PasswordLoginOpensTheAccountUiAndThePassThroughsDriveIt) {
+    Start();
+    auto login = Watch(sdk->Login(UniversalSdkType::Email));
+    const auto facade = AccountSdkUIFacade::GetAccountSdkUIFacade();
+    EXPECT_EQ(facade->transform().parent(), sdk->Root.get());
+    EXPECT_EQ(sdk->Root->gameObject().name(), "AccountsCanvas");
+    EXPECT_TRUE(facade->Active());
+    EXPECT_TRUE(facade->_accountLoginView->Active());
+    const auto group = facade->GetComponent<platform::CanvasGroup>();
+
+    EXPECT_EQ(&sdk->HideUiView(), sdk.get());
+    EXPECT_FLOAT_EQ(group->alpha(), 0);
+    sdk->ShowUiView().ShowCloudSaveInfo();
+    EXPECT_FLOAT_EQ(group->alpha(), 1);
+    EXPECT_TRUE(facade->_cloudSaveInfoView->Active());
+    sdk->ShowAccountData();
+    EXPECT_FALSE(facade->_cloudSaveInfoView->Active());
+    EXPECT_TRUE(facade->_accountInformationView->Active());
+    sdk->ShowCloudInfo();
+    EXPECT_TRUE(facade->_cloudSaveInfoView->Active());
+
+    config->Distro.AdditionalRules->ShowCloudInfoButton = true;  // the front fills in the rules
+    sdk->HideUIRightBottom();
+    EXPECT_FALSE(facade->CloudSaveInfoBtn->gameObject().activeSelf());
+    EXPECT_FALSE(facade->AccountInformationBtn->gameObject().activeSelf());
+    sdk->ShowUIRightBottom();
+    EXPECT_TRUE(facade->CloudSaveInfoBtn->gameObject().activeSelf());
+    sdk->HideAccountInformationBtn();
+    EXPECT_FALSE(facade->AccountInformationBtn->gameObject().activeSelf());
+    sdk->ShowAccountInformationBtn();
+    EXPECT_TRUE(facade->AccountInformationBtn->gameObject().activeSelf());
+
+    Utils::EventSystem::Broadcast<>(Utils::NewUIEventEnum::CloseLoginView, false);
+    EXPECT_EQ(CodeOf(*login->value), LoginErrorCode::Cancelled);
+    EXPECT_FALSE(facade->_accountLoginView->Active());
+}
+
+TEST_F(AccountSdkTest, PasswordLoginWithoutAUsableLoginWindowFailsAtOnce) {
+    // A login window template without its panels.
+    class BareWindow : public Utils::IResources {
+    public:
+        engine::Ref<engine::GameObject> LoadObject(std::string_view path) override {
+            if (path != Utils::UI::AccountSdkPrefabs::loginWindowPath) return engine::Resources::Load(path);
+            if (!bare) bare = engine::GameObject::Create("LoginWindow");
+            return bare;
+        }
+        std::shared_ptr<const engine::TextAsset> LoadText(std::string_view path) override {
+            return engine::Resources::LoadTextAsset(path);
+        }
+        engine::Ref<engine::GameObject> bare;
+    };
+    Start();
+    const auto resources = std::make_shared<BareWindow>();
+    Utils::ResourcesHelper::Instance().Inject(resources);
+    auto login = Watch(sdk->Login(UniversalSdkType::Email));
+    Utils::ResourcesHelper::Instance().Inject(std::make_shared<Utils::ConcreteResources>());
+    EXPECT_EQ(CodeOf(*login->value), LoginErrorCode::InternalError);
+    engine::Object::DestroyImmediate(resources->bare);
 }
 
 TEST_F(AccountSdkTest, FailedSwitchOfUserLogsOutThroughTheEndedSessionsAgent) {

@@ -18,6 +18,7 @@
 #include "services/accounts/Features/Accounts/Views/AccountSdkUIFacade.h"
 #include "services/accounts/Features/Accounts/Views/EmailLoginRegisteView.h"
 #include "services/accounts/Features/Accounts/Views/PhoneRegisteView.h"
+#include "services/accounts/Features/Localize/ConcreteLocalization.h"
 #include "services/accounts/Features/Localize/Localization.h"
 #include "services/accounts/Utils/EventSystem.h"
 #include "services/accounts/Utils/FrequentCheckUtil.h"
@@ -25,12 +26,14 @@
 #include "services/accounts/Utils/UI/CloudSaveUiUtil.h"
 #include "services/accounts/Utils/UI/CommonUiUtil.h"
 #include "services/accounts/Utils/UI/ResourcesHelper.h"
+#include "services/accounts/Utils/UI/UITempMsg.h"
 #include "services/accounts/Utils/UI/UIWindowDialog.h"
 #include "services/accounts/Utils/UI/UiUtil.h"
 #include "services/accounts/Utils/UI/ViewManager.h"
 #include "services/core/Libs/DefaultJson.h"
 #include "services/core/Libs/JsonHelper.h"
 #include "ui/Canvas.h"
+#include "ui/CanvasGroup.h"
 #include "ui/EventSystem.h"
 
 namespace {
@@ -49,6 +52,8 @@ using Tandelle::Services::Accounts::Localization;
 using Tandelle::Services::Accounts::AccountSdkController;
 using Tandelle::Services::Accounts::EmailLoginRegisteView;
 using Tandelle::Services::Accounts::PhoneRegisteView;
+using Tandelle::Services::Accounts::LoginPlaneType;
+using Tandelle::Services::Accounts::LoginStatus;
 using Tandelle::Services::Accounts::SdkEvents;
 using engine::Engine;
 using engine::Ref;
@@ -62,8 +67,8 @@ engine::Ref<engine::Transform> Owner(const std::any& owner) {
     return t ? *t : engine::Ref<engine::Transform>();
 }
 
-// The login window as the account front shows it: its hooks bound to the UI kit, the views added to
-// their panels and hidden once, and the facade's navigation answered by the test.
+// The login window as the account front shows it: the UI kit's hooks bound, the window made by the
+// facade under the accounts canvas, and the closes of the login panel counted.
 class AccountViews : public AccountFixture {
 protected:
     void SetUp() override {
@@ -120,38 +125,23 @@ protected:
         AccountSdkController::ShowLoadingTransformParent = canvas;
         AccountSdkController::ShowLoadingCloudSaveParent = canvas;
         OpenWindow();
-        EventSystem::AddListener<std::string>(NewUIEventEnum::AddUseAccount,
-                                              [this](std::string account) { login->AddUsedAccounts(account); });
-        EventSystem::AddListener<std::string>(NewUIEventEnum::OpenLoginView, [this](std::string account) {
-            login->ShowView({});
-            if (!account.empty()) login->SetAccount(account);
-        });
-        EventSystem::AddListener(NewUIEventEnum::OpenPhoneRegisteView, [this] { phone->ShowView({}); });
         EventSystem::AddListener(NewUIEventEnum::CloseLoginView, [this] { ++closes; });
         EventSystem::AddListener(NewUIEventEnum::CloseCloudSaveView, [this] { ++closes; });
     }
 
+    // A new login window through the facade (the previous one destroyed first).
     void OpenWindow() {
         if (window) engine::Object::DestroyImmediate(window);
-        window = engine::Object::Instantiate(engine::Resources::Load(AccountSdkPrefabs::loginWindowPath), canvas);
-        login = Add<AccountLoginView>("AccountLoginView");
-        email = Add<EmailLoginRegisteView>("EmailLoginRegisteView");
-        phone = Add<PhoneRegisteView>("PhoneRegisteView");
-        changePassword = Add<AccountChangePasswordView>("AccountChangePasswordView");
-        changeEmail = Add<ChangeEmailView>("ChangeEmailView");
-        verify = Add<CommonPhoneVerifyView>("CommonPhoneVerifyView");
-        cloudSave = Add<CloudSaveInfoView>("CloudSaveInfoView");
-        information = Add<AccountInformationView>("AccountInformationView");
-        information->SetPhoneVerifyView(verify);
-    }
-
-    template <class V>
-    Ref<V> Add(const char* child) {
-        auto& object = window->transform().Find(child)->gameObject();
-        object.SetActive(false);
-        auto view = object.AddComponent<V>();
-        view->HideView({});
-        return view;
+        facade = AccountSdkUIFacade::GetAccountSdkUIFacade();
+        window = Ref<engine::GameObject>(facade->gameObject());
+        login = facade->_accountLoginView;
+        email = facade->_emailLoginRegisteView;
+        phone = facade->_phoneRegisteView;
+        changePassword = facade->_accountChangePasswordView;
+        changeEmail = facade->_changeEmailView;
+        verify = facade->_commonPhoneVerifyView;
+        cloudSave = facade->_cloudSaveInfoView;
+        information = facade->_accountInformationView;
     }
 
     // Frames on the virtual clock while the loopback replies come in.
@@ -184,6 +174,7 @@ protected:
 
     Ref<engine::Transform> canvas;
     Ref<engine::GameObject> window;
+    Ref<AccountSdkUIFacade> facade;
     Ref<AccountLoginView> login;
     Ref<EmailLoginRegisteView> email;
     Ref<PhoneRegisteView> phone;
@@ -323,6 +314,8 @@ TEST_F(AccountViews, EmailPanelsExitRegistrationAndProposals) {
     Click(email->ExitBtn);
     Click(email->ExitBtn);  // on the login panel: closes through the facade
     EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(email->Active());
+    email->ShowView({});
 
     Click(email->RegisteViewBtn);
     Type(email->RegisteEmailInputField, "new@test.com");
@@ -455,7 +448,6 @@ TEST_F(AccountViews, ChangePasswordByPhoneThenLoginWithTheAccount) {
 TEST_F(AccountViews, ChangePasswordLoggedInMismatchMarkersAndTheWayBack) {
     Open();
     const auto info = information;
-    window->AddComponent<AccountSdkUIFacade>();
     manager->State->Status = LoginStatus::LoggedIn;
 
     CloudSaveUiUtil::OnPasswordDiffAction();  // hidden: no markers
@@ -559,8 +551,18 @@ TEST_F(AccountViews, CodeFormsMadeDuringAResendWaitCountDown) {
     Engine::TickFrames(2, 0.25f);
     EXPECT_FALSE(verify->SendSmsBtn->interactable());
     EXPECT_FALSE(changeEmail->SendVerificationCodeBtn->interactable());
+    // Hiding a form stops its countdown: shown again it goes on, and it ends while hidden too.
+    verify->HideView({});
+    changeEmail->HideView({});
+    verify->ShowView({});
+    Engine::TickFrames(2, 0.25f);
+    EXPECT_FALSE(verify->SendSmsBtn->interactable());
     Engine::TickFrames(90, 0.25f);
     EXPECT_TRUE(verify->SendSmsBtn->interactable());
+    FrequentCheckUtil::SetClock([] { return platform::DateTimeOffset::UtcNow().AddSeconds(25); });
+    changeEmail->ShowView({});
+    EXPECT_TRUE(changeEmail->SendVerificationCodeBtn->interactable());
+    FrequentCheckUtil::SetClock({});
 
     FrequentCheckUtil::SetClock([] { return platform::DateTimeOffset::UtcNow().AddSeconds(25); });
     OpenWindow();  // made after the wait ended
@@ -745,6 +747,287 @@ TEST_F(AccountViews, InformationActionsOpenTheirFormsAndTheLogOutDialog) {
     ASSERT_TRUE(dialog);
     Click(dialog->AgreeBtn);
     EXPECT_FALSE(information->Active());
+}
+
+// ---- the facade ----
+
+bool Shown(const Ref<platform::Button>& button) { return button->gameObject().activeSelf(); }
+
+TEST_F(AccountViews, PasswordLoginShowsThePanelOfThePlaneUnlessLoggedInOrOAuthOnly) {
+    Open();
+    const auto withPassword = config->Distro.GrantTypes;
+    CoreKit::Config::GrantTypeList oauthOnly;
+    for (const auto& grant : *withPassword)
+        if (grant->Type != "Password") oauthOnly.push_back(grant);
+    struct Case {
+        LoginPlaneType plane;
+        LoginStatus status;
+        bool onlyOAuth;
+        bool loginShown, emailShown, buttonsShown;
+    };
+    const std::vector<Case> cases = {
+        {LoginPlaneType::PhoneOrEmail, LoginStatus::UnLogin, false, true, false, true},
+        {LoginPlaneType::EmailOnly, LoginStatus::UnLogin, false, false, true, true},
+        {LoginPlaneType::PhoneOrEmail, LoginStatus::LoggedIn, false, false, false, true},
+        {LoginPlaneType::EmailOnly, LoginStatus::LoggedIn, false, false, false, true},
+        {LoginPlaneType::PhoneOrEmail, LoginStatus::UnLogin, true, false, false, false},
+        {LoginPlaneType::EmailOnly, LoginStatus::LoggedIn, true, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.plane) << "/" << static_cast<int>(c.status) << "/" << c.onlyOAuth);
+        config->Distro.GrantTypes = c.onlyOAuth ? oauthOnly : *withPassword;
+        Launch();
+        manager->State->View.LoginPlaneType = c.plane;
+        manager->State->Status = c.status;
+        OpenWindow();
+        EXPECT_EQ(facade->GetLoginView() == email, c.plane == LoginPlaneType::EmailOnly);
+        login->ShowView({});
+        email->ShowView({});  // the other panel goes as well
+        facade->ShowView({});
+        facade->ShowPasswordLoginUI();
+        EXPECT_EQ(login->Active(), c.loginShown);
+        EXPECT_EQ(email->Active(), c.emailShown);
+        EXPECT_EQ(Shown(facade->CloudSaveInfoBtn), c.buttonsShown);
+        EXPECT_EQ(Shown(facade->AccountInformationBtn), c.buttonsShown);
+    }
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(AccountViews, BannedUserGetsTheFrozenAccountToastForTwoSeconds) {
+    Localization::Instance().Inject(std::make_shared<Tandelle::Services::Accounts::ConcreteLocalization>());  // as bootstrap does
+    Open();
+    tokens.push_back(CommonUiUtil::ShowMsgAction.Add(
+        [](const std::any& owner, const std::string& msg, float seconds) { UITempMsg::ShowTmpMsg(Owner(owner), msg, seconds); }));
+    facade->ShowPasswordLoginUI();
+    EXPECT_TRUE(toasts.empty());
+    manager->State->User.Banned = true;
+    facade->ShowPasswordLoginUI();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0], (std::pair<std::string, float>{"您的账号已冻结了", 2}));
+    auto toast = canvas->gameObject().GetComponentInChildren<UITempMsg>();
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->text->text(), "您的账号已冻结了");
+    Engine::TickFrames(100, 0.02f);  // 2 s on the virtual clock: still there
+    EXPECT_TRUE(toast);
+    Engine::TickFrames(60, 0.02f);
+    EXPECT_FALSE(toast);
+    CommonUiUtil::ShowMsgAction.Remove(tokens.back());
+}
+
+TEST_F(AccountViews, BottomRightButtonsAndWhetherTheAccountUiIsOnScreen) {
+    struct Restore {
+        ~Restore() { AccountSdkUIFacade::SetAutoShowRightBottom(true); }
+    } restore;
+    Open();
+    struct Case {
+        std::optional<bool> showCloudInfoButton;  // none: no additional rules
+        bool cloudShown;
+    };
+    for (const auto& c : std::vector<Case>{{std::nullopt, true}, {false, false}, {true, true}}) {
+        config->Distro.AdditionalRules.reset();
+        if (c.showCloudInfoButton) config->Distro.AdditionalRules.emplace().ShowCloudInfoButton = *c.showCloudInfoButton;
+        facade->HideRightBottom();
+        EXPECT_FALSE(Shown(facade->CloudSaveInfoBtn));
+        EXPECT_FALSE(Shown(facade->AccountInformationBtn));
+        facade->ShowRightBottom();
+        EXPECT_EQ(Shown(facade->CloudSaveInfoBtn), c.cloudShown);
+        EXPECT_TRUE(Shown(facade->AccountInformationBtn));
+    }
+
+    config->Distro.AdditionalRules.reset();
+    facade->ShowRightBottom();
+    EXPECT_FALSE(facade->GetAccountisActiveAndEnabled(true));  // every view hidden
+    EXPECT_TRUE(facade->GetAccountisActiveAndEnabled(false));  // the buttons count
+    facade->HideRightBottom();
+    EXPECT_FALSE(facade->GetAccountisActiveAndEnabled(false));
+    cloudSave->ShowView({});
+    EXPECT_TRUE(facade->GetAccountisActiveAndEnabled(true));
+    cloudSave->SetEnabled(false);
+    EXPECT_FALSE(facade->GetAccountisActiveAndEnabled(true));
+    cloudSave->SetEnabled(true);
+
+    facade->ShowRightBottom();
+    Click(facade->AccountInformationBtn);
+    EXPECT_TRUE(information->Active());
+    EXPECT_FALSE(cloudSave->Active());
+    Click(facade->CloudSaveInfoBtn);
+    EXPECT_FALSE(information->Active());
+    EXPECT_TRUE(cloudSave->Active());
+
+    AccountSdkUIFacade::SetAutoShowRightBottom(false);
+    OpenWindow();
+    EXPECT_TRUE(Shown(facade->CloudSaveInfoBtn));
+    EXPECT_FALSE(Shown(facade->AccountInformationBtn));
+}
+
+TEST_F(AccountViews, FacadeAnswersTheNavigationEventsAndHooksWhileHidden) {
+    Open();
+    front.Cache->SetUsedAccounts({kEmail});
+    facade->HideView({});
+    const auto group = window->GetComponent<platform::CanvasGroup>();
+    EXPECT_FLOAT_EQ(group->alpha(), 0);
+    EXPECT_FALSE(group->interactable());
+    EXPECT_FALSE(group->blocksRaycasts());
+    EXPECT_TRUE(window->activeSelf());
+    EXPECT_FALSE(facade->Active());
+
+    login->SetAccount("typed");
+    EventSystem::Broadcast<std::string>(NewUIEventEnum::OpenLoginView, "", false);
+    EXPECT_TRUE(login->Active());
+    EXPECT_EQ(login->AccountInputField->text(), "typed");  // an empty account keeps the field
+    EventSystem::Broadcast<std::string>(NewUIEventEnum::OpenLoginView, kPhone, false);
+    EXPECT_EQ(login->AccountInputField->text(), kPhone);
+    EventSystem::Broadcast(NewUIEventEnum::CloseLoginView, false);
+    EXPECT_FALSE(login->Active());
+    CloudSaveUiUtil::OnOpenLoginViewAction();
+    EXPECT_TRUE(login->Active());
+    EventSystem::Broadcast(NewUIEventEnum::CloseCloudSaveView, false);
+    EXPECT_FALSE(login->Active());
+
+    EventSystem::Broadcast<std::string>(NewUIEventEnum::AddUseAccount, kPhone, false);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{kPhone, kEmail}));
+    CloudSaveUiUtil::OnAddAccountViewAction("other@test.com");
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"other@test.com", kPhone, kEmail}));
+
+    EventSystem::Broadcast<std::string>(NewUIEventEnum::OpenChangeAccountPasswordView, kEmail, false);
+    EXPECT_TRUE(changePassword->Active());
+    EXPECT_EQ(changePassword->AccountInputField->text(), kEmail);
+    EventSystem::Broadcast(NewUIEventEnum::OpenChangeEmailView, false);
+    EXPECT_TRUE(changeEmail->Active());
+    EventSystem::Broadcast(NewUIEventEnum::OpenPhoneRegisteView, false);
+    EXPECT_TRUE(phone->Active());
+    manager->Events.OnLogoutAction(false);
+    EXPECT_TRUE(phone->Active());
+    manager->Events.OnLogoutAction(true);
+    EXPECT_FALSE(phone->Active());
+
+    // Focus: queued actions run once, in order, at the next regain only.
+    std::vector<int> ran;
+    CommonUiUtil::AddFocusCheckAction([&] { ran.push_back(1); });
+    CommonUiUtil::AddFocusCheckAction([&] { ran.push_back(2); });
+    Engine::SetApplicationFocus(false);
+    Engine::Tick(0.02f);
+    EXPECT_TRUE(ran.empty());
+    Engine::SetApplicationFocus(true);
+    Engine::Tick(0.02f);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(facade->FocusActionList.empty());
+    Engine::SetApplicationFocus(false);
+    Engine::Tick(0.02f);
+    Engine::SetApplicationFocus(true);
+    Engine::Tick(0.02f);
+    EXPECT_EQ(ran.size(), 2u);
+
+    facade->ShowView({});
+    EXPECT_FLOAT_EQ(group->alpha(), 1);
+    EXPECT_TRUE(group->interactable());
+    EXPECT_TRUE(group->blocksRaycasts());
+}
+
+TEST_F(AccountViews, LogoutOnAnOAuthOnlyDistributionHidesTheWholeUi) {
+    CoreKit::Config::GrantTypeList oauthOnly;
+    for (const auto& grant : *config->Distro.GrantTypes)
+        if (grant->Type != "Password") oauthOnly.push_back(grant);
+    config->Distro.GrantTypes = oauthOnly;
+    Open();
+    facade->ShowView({});
+    manager->Events.OnLogoutAction(true);
+    EXPECT_FALSE(facade->Active());
+    EXPECT_FLOAT_EQ(window->GetComponent<platform::CanvasGroup>()->alpha(), 0);
+}
+
+TEST_F(AccountViews, BindPhoneCallbackRunsOnceAtTheNextHideOfTheVerifyForm) {
+    Open();
+    manager->State->User.Email = kEmail;
+    information->ShowView({});
+    int called = 0;
+    CloudSaveUiUtil::OnOpenBindPhoneViewAction([&] { ++called; });
+    EXPECT_FALSE(information->Active());
+    EXPECT_TRUE(verify->Active());
+    EXPECT_TRUE(verify->BindPhoneImageGa->activeSelf());
+    EXPECT_NE(verify->GuideText->text().find(kEmail), std::string::npos);
+    EXPECT_EQ(called, 0);
+    Click(verify->ExitBtn);  // the player closes the form
+    EXPECT_EQ(called, 1);
+    EXPECT_TRUE(information->Active());  // back to the account data
+    verify->ShowView({});
+    verify->HideView({});
+    EXPECT_EQ(called, 1);
+}
+
+TEST_F(AccountViews, DestroyedFacadeLeavesNoSubscriptionBehind) {
+    Open();
+    engine::Object::DestroyImmediate(window);
+    window = {};
+    EXPECT_FALSE(facade);
+    for (const bool empty : {SdkEvents::LogoutAction.Empty(), SdkEvents::LoginResultAction.Empty(),
+                             CommonUiUtil::FocusCheckAction.Empty(), CommonUiUtil::WaitSmsTextAction.Empty(),
+                             CloudSaveUiUtil::AddAccountViewAction.Empty(), CloudSaveUiUtil::OpenBindPhoneViewAction.Empty(),
+                             CloudSaveUiUtil::OpenLoginViewAction.Empty(), CloudSaveUiUtil::SetRegisteViewAccountAction.Empty(),
+                             CloudSaveUiUtil::PasswordDiffAction.Empty(), Localization::Instance().OnLocalizeEvent.Empty()})
+        EXPECT_TRUE(empty);
+
+    // Each hook and navigation event once: none reaches the destroyed window (ASan would see it).
+    using Result = Tandelle::Services::Accounts::AccountGenericResult;
+    manager->Events.OnLogoutAction(true);
+    manager->Events.OnLoginResultAction(Result::Err({}));
+    CommonUiUtil::AddFocusCheckAction([] { ADD_FAILURE() << "queued on a destroyed facade"; });
+    CloudSaveUiUtil::OnAddAccountViewAction(kPhone);
+    CloudSaveUiUtil::OnOpenBindPhoneViewAction([] { ADD_FAILURE() << "bound on a destroyed facade"; });
+    CloudSaveUiUtil::OnOpenLoginViewAction();
+    for (const auto key : {NewUIEventEnum::OpenPhoneRegisteView, NewUIEventEnum::CloseLoginView,
+                           NewUIEventEnum::CloseCloudSaveView, NewUIEventEnum::OpenChangeEmailView})
+        EventSystem::Broadcast(key, false);
+    for (const auto key : {NewUIEventEnum::OpenChangeAccountPasswordView, NewUIEventEnum::OpenLoginView,
+                           NewUIEventEnum::AddUseAccount})
+        EventSystem::Broadcast<std::string>(key, kPhone, false);
+    EXPECT_EQ(closes, 2);  // only the test's own listeners
+    Engine::SetApplicationFocus(false);
+    Engine::Tick(0.02f);
+    Engine::SetApplicationFocus(true);
+    Engine::Tick(0.02f);
+    EXPECT_TRUE(Stored().empty());
+
+    const auto again = AccountSdkUIFacade::GetAccountSdkUIFacade();  // a new one
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->transform().parent(), canvas.get());
+    EXPECT_TRUE(again->_accountLoginView);
+}
+
+// Serves a window without its children in place of the login window.
+class BrokenWindowResources : public IResources {
+public:
+    explicit BrokenWindowResources(Ref<engine::GameObject> window) : window_(std::move(window)) {}
+    Ref<engine::GameObject> LoadObject(std::string_view path) override {
+        return path == AccountSdkPrefabs::loginWindowPath ? window_ : engine::Resources::Load(path);
+    }
+    std::shared_ptr<const engine::TextAsset> LoadText(std::string_view path) override {
+        return engine::Resources::LoadTextAsset(path);
+    }
+
+private:
+    Ref<engine::GameObject> window_;
+};
+
+TEST_F(AccountViews, FacadeBeforeTheAccountStateOrFromABrokenTemplateFails) {
+    Open();
+    engine::Object::DestroyImmediate(window);
+    window = {};
+    AccountStateManager::Instance.store(nullptr);
+    EXPECT_THROW(AccountSdkUIFacade::GetAccountSdkUIFacade(), std::logic_error);
+    EXPECT_EQ(canvas->childCount(), 0);
+
+    AccountStateManager::Instance.store(manager);
+    auto bare = engine::GameObject::Create("LoginWindow");
+    bare->AddComponent<engine::RectTransform>();
+    engine::RectTransform::Create("AccountLoginView", &bare->transform());
+    ResourcesHelper::Instance().Inject(std::make_shared<BrokenWindowResources>(bare));
+    EXPECT_THROW(AccountSdkUIFacade::GetAccountSdkUIFacade(), std::logic_error);
+    ResourcesHelper::Instance().Inject(std::make_shared<ConcreteResources>());
+    EXPECT_EQ(canvas->childCount(), 0);  // the half-made window is gone
+    EXPECT_TRUE(SdkEvents::LogoutAction.Empty());
+    EXPECT_TRUE(CloudSaveUiUtil::OpenLoginViewAction.Empty());
+    engine::Object::DestroyImmediate(bare);
 }
 
 }  // namespace

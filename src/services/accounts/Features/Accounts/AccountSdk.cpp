@@ -7,6 +7,7 @@
 #include "services/accounts/Features/Accounts/AccountSdkInternal.h"
 #include "services/accounts/Features/Accounts/AccountTexts.h"
 #include "services/accounts/Features/Accounts/AccountSdkController.h"
+#include "services/accounts/Features/Accounts/Views/AccountSdkUIFacade.h"
 #include "services/accounts/Features/Localize/ConcreteLocalization.h"
 #include "services/accounts/Features/Localize/Localization.h"
 #include "services/accounts/Utils/UI/CloudSaveUiUtil.h"
@@ -27,9 +28,6 @@ using CoreKit::Config::EditableKind;
 using CoreKit::Config::PasswordAuthAccountType;
 using Core::Libs::LogHelper;
 using Utils::CommonUiUtil;
-
-constexpr std::string_view kCanvasName = "AccountsCanvas";
-constexpr std::string_view kCanvasResource = "AccountSdkPrefabs/AccountsCanvas";
 
 std::atomic<std::shared_ptr<const AccountSdkSettings>>& HeldSettings() {
     static std::atomic<std::shared_ptr<const AccountSdkSettings>> settings{std::make_shared<const AccountSdkSettings>()};
@@ -52,25 +50,6 @@ struct Registrations {
 Registrations& Held() {
     static Registrations* const held = new Registrations();
     return *held;
-}
-
-// The accounts canvas: the existing object, else the packaged template, else a bare canvas.
-engine::Ref<engine::Transform> CloudSaveCanvas() {
-    if (const auto found = engine::GameObject::Find(kCanvasName)) return &found->transform();
-    engine::Ref<engine::GameObject> made;
-    try {
-        if (const auto tpl = Utils::ResourcesHelper::Instance().Load<engine::GameObject>(kCanvasResource))
-            made = engine::Object::Instantiate(tpl);
-    } catch (const std::logic_error&) {
-        // No resource loader yet: the bare canvas below serves.
-    }
-    if (!made) {
-        made = engine::GameObject::Create(std::string(kCanvasName));
-        made->AddComponent<platform::Canvas>();
-    }
-    made->SetName(std::string(kCanvasName));
-    engine::Object::DontDestroyOnLoad(made);
-    return &made->transform();
 }
 
 CoreKit::Config::ProfileField* FieldOf(CoreKit::Config::DistroInfo& distro, PasswordAuthAccountType type) {
@@ -151,8 +130,9 @@ void RememberSessionAgent(engine::Ref<CoreKit::Agent::BaseAccountAgent> agent) {
 }
 
 void ShowPasswordLoginUi() {
-    // The account views are not part of this build yet: the wait ends on their close or login events.
-    LogHelper::Instance().LogWarning("AccountSdk: no account UI to show the password login");
+    const auto facade = AccountSdkUIFacade::GetAccountSdkUIFacade();
+    facade->ShowView({});
+    facade->ShowPasswordLoginUI();
 }
 
 }  // namespace detail
@@ -213,7 +193,7 @@ AccountSdk::~AccountSdk() = default;
 
 std::shared_ptr<AccountSdk> AccountSdk::Create(std::shared_ptr<Core::TandelleServiceCore> core) {
     std::shared_ptr<AccountSdk> sdk(new AccountSdk(std::move(core)));
-    sdk->Root = CloudSaveCanvas();
+    sdk->Root = AccountSdkUIFacade::GetCloudSaveCanvas();
     AccountSdkController::ShowLoadingTransformParent = sdk->Root;
     AccountSdkController::ShowLoadingCloudSaveParent = sdk->Root;
 
@@ -278,7 +258,7 @@ std::shared_ptr<AccountSdk> AccountSdk::Bootstrap(const AccountSdkConfig& config
         if (held.privacy) privacy.Remove(held.privacy);
         held.privacy = privacy.Add(&OnDisAgreePrivacy);
     }
-    CloudSaveCanvas();
+    AccountSdkUIFacade::GetCloudSaveCanvas();
     return sdk;
 }
 
@@ -291,6 +271,46 @@ void AccountSdk::SwitchLanguage(const std::string& languageStr) {
 }
 
 void AccountSdk::SwitchLanguage(engine::SystemLanguage language) { SwitchLanguage(std::string(engine::SystemLanguageName(language))); }
+
+AccountSdk& AccountSdk::ShowUiView() {
+    AccountSdkUIFacade::GetAccountSdkUIFacade()->ShowView({});
+    return *this;
+}
+
+AccountSdk& AccountSdk::HideUiView() {
+    AccountSdkUIFacade::GetAccountSdkUIFacade()->HideView({});
+    return *this;
+}
+
+AccountSdk& AccountSdk::ShowAccountData() {
+    AccountSdkUIFacade::GetAccountSdkUIFacade()->ClickDataBtn();
+    return *this;
+}
+
+AccountSdk& AccountSdk::ShowCloudSaveInfo() {
+    AccountSdkUIFacade::GetAccountSdkUIFacade()->ClickInfoBtn();
+    return *this;
+}
+
+AccountSdk& AccountSdk::ShowCloudInfo() { return ShowCloudSaveInfo(); }
+
+AccountSdk& AccountSdk::ShowUIRightBottom() {
+    AccountSdkUIFacade::GetAccountSdkUIFacade()->ShowRightBottom();
+    return *this;
+}
+
+AccountSdk& AccountSdk::HideUIRightBottom() {
+    AccountSdkUIFacade::GetAccountSdkUIFacade()->HideRightBottom();
+    return *this;
+}
+
+void AccountSdk::ShowAccountInformationBtn() {
+    AccountSdkUIFacade::GetAccountSdkUIFacade()->AccountInformationBtn->gameObject().SetActive(true);
+}
+
+void AccountSdk::HideAccountInformationBtn() {
+    AccountSdkUIFacade::GetAccountSdkUIFacade()->AccountInformationBtn->gameObject().SetActive(false);
+}
 
 AccountSdk& AccountSdk::SetCanvasSortingOrder(int order) {
     if (Root)

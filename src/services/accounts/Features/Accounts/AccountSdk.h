@@ -157,6 +157,17 @@ public:
     AccountSdk& SetCanvasSortingOrder(int order);
     void ShowMsg(const std::string& msg);
 
+    // ---- the account UI (its facade is made on first use, after Bootstrap) ----
+    AccountSdk& ShowUiView();
+    AccountSdk& HideUiView();
+    AccountSdk& ShowAccountData();
+    AccountSdk& ShowCloudSaveInfo();
+    AccountSdk& ShowCloudInfo();
+    AccountSdk& ShowUIRightBottom();
+    AccountSdk& HideUIRightBottom();
+    void ShowAccountInformationBtn();
+    void HideAccountInformationBtn();
+
     // ---- login ----
     rx::Observable<LoginResultHandle> Login();
     rx::Observable<LoginResultHandle> Login(UniversalSdkType type);

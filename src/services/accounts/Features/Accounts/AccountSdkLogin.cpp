@@ -246,7 +246,13 @@ Observable AccountSdk::LoginByPasswordAuth() {
             failure.Description = event.Error.Description;
             finish(Utils::detail::Err<std::shared_ptr<SdkState>, LoginFailure>(std::move(failure)));
         });
-        detail::ShowPasswordLoginUi();
+        try {
+            detail::ShowPasswordLoginUi();
+        } catch (const std::exception& e) {
+            // No account UI to wait for: the login ends here instead of waiting for ever.
+            LogHelper::Instance().LogError(std::string("password login UI failed: ") + e.what());
+            finish(Err(LoginErrorCode::InternalError, e.what()));
+        }
     });
 }
 

@@ -9,12 +9,23 @@
 #include "services/accounts/Utils/UI/UITempMsg.h"
 #include "services/accounts/Utils/UI/UIWindowDialog.h"
 #include "services/accounts/Utils/UI/UiUtil.h"
+#include "ui/Canvas.h"
+#include "ui/CanvasScaler.h"
 
 namespace Tandelle::Services::Accounts::Utils::UI {
 
 using namespace PrefabParts;
 
 namespace {
+
+void BuildAccountsCanvas(engine::GameObject& root) {
+    StretchRoot(root);
+    root.AddComponent<platform::Canvas>();
+    auto scaler = root.AddComponent<platform::CanvasScaler>();
+    scaler->SetUiScaleMode(platform::CanvasScaler::ScaleMode::ScaleWithScreenSize);
+    scaler->SetReferenceResolution({1920, 1080});
+    scaler->SetMatchWidthOrHeight(0.5f);
+}
 
 void BuildLoading(engine::GameObject& root) {
     StretchRoot(root);
@@ -51,6 +62,7 @@ void BuildToast(engine::GameObject& root) {
 }  // namespace
 
 void AccountSdkPrefabs::RegisterKit() {
+    engine::Resources::RegisterTemplate(std::string(accountsCanvasPath), BuildAccountsCanvas);
     engine::Resources::RegisterTemplate(std::string(UiUtil::uiLoadingPath), BuildLoading);
     engine::Resources::RegisterTemplate(std::string(UIWindowDialog::windowDialogPath), BuildDialog);
     engine::Resources::RegisterTemplate(std::string(UITempMsg::tempMsgPath), BuildToast);

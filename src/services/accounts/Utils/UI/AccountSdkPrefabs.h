@@ -10,8 +10,9 @@ namespace Tandelle::Services::Accounts::Utils::UI {
 class AccountSdkPrefabs {
 public:
     static constexpr std::string_view loginWindowPath = "AccountSdkPrefabs/LoginWindow";
+    static constexpr std::string_view accountsCanvasPath = "AccountSdkPrefabs/AccountsCanvas";
 
-    // The loading window, the dialog and the toast.
+    // The accounts canvas, the loading window, the dialog and the toast.
     static void RegisterKit();
     // The login window with the panels of its views, by the names and paths the views look up.
     static void RegisterLoginWindow();

@@ -5,6 +5,7 @@
 #include "services/accounts/Utils/UI/AccountSdkPrefabs.h"
 #include "services/accounts/Utils/UI/LongTouch.h"
 #include "services/accounts/Utils/UI/PrefabParts.h"
+#include "ui/CanvasGroup.h"
 #include "ui/ScrollRect.h"
 
 namespace Tandelle::Services::Accounts::Utils::UI {
@@ -206,8 +207,20 @@ void BuildAccountInformationView(engine::Transform& window) {
         LabelledButton(buttons, name, {}, {}, {280, 60});
 }
 
+// The two buttons at the bottom right of the screen.
+void BuildRightBottomButtons(engine::Transform& window) {
+    for (const auto& [name, y] : {std::pair{"CloudSaveInfoBtn", 200.0f}, std::pair{"AccountInformationBtn", 80.0f}}) {
+        auto& button = LabelledButton(window, name, {}, {}, {100, 100});
+        auto& rect = static_cast<engine::RectTransform&>(button.transform());
+        rect.SetAnchorMin({1, 0});
+        rect.SetAnchorMax({1, 0});
+        rect.SetAnchoredPosition({-80, y});
+    }
+}
+
 void BuildLoginWindow(engine::GameObject& root) {
     StretchRoot(root);
+    root.AddComponent<platform::CanvasGroup>();
     BuildAccountLoginView(root.transform());
     BuildEmailLoginRegisteView(root.transform());
     BuildPhoneRegisteView(root.transform());
@@ -216,6 +229,7 @@ void BuildLoginWindow(engine::GameObject& root) {
     BuildCommonPhoneVerifyView(root.transform());
     BuildCloudSaveInfoView(root.transform());
     BuildAccountInformationView(root.transform());
+    BuildRightBottomButtons(root.transform());
 }
 
 }  // namespace

@@ -110,16 +110,12 @@ void PhoneRegisteView::InitView() {
     BaseUIView::InitView();
 }
 
-// A resend wait started before this view was made goes on where it stands. Also at every show: the
-// countdown runs on the button and ends whenever the hidden panel is inactive.
+// A resend wait started before this view was made goes on where it stands; so at every show, as
+// hiding the panel stops the countdown on its button.
 void PhoneRegisteView::ResumeResendWait() {
-    const auto [frozen, until] = Utils::FrequentCheckUtil::GetUnFreezeTime(AccountSdkController::SendSmsCodeTag);
-    if (!frozen || !TwoStep1SendSmsBtn->interactable()) return;
-    const double left = static_cast<double>(until.UtcTicks() - Utils::FrequentCheckUtil::Now().UtcTicks()) /
-                        platform::DateTimeOffset::TicksPerSecond;
-    if (left <= 0) return;
-    engine::Debug::LogError(platform::Format("SendSmsCode remaining seconds {0}", left));
-    CloudSaveUiUtil::ShowIntervalBtnText(static_cast<float>(left), TwoStep1SendSmsBtn, {}, NormalSprite, HideSprite);
+    const double left = Views::ResendWaitLeft();
+    if (left > 0) engine::Debug::LogError(platform::Format("SendSmsCode remaining seconds {0}", left));
+    Views::ResumeResendWait(TwoStep1SendSmsBtn, NormalSprite, HideSprite);
 }
 
 void PhoneRegisteView::OnDestroy() {

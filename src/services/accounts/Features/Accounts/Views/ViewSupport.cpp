@@ -1,5 +1,7 @@
 #include "services/accounts/Features/Accounts/Views/ViewSupport.h"
 
+#include <algorithm>
+
 #include "engine/Debug.h"
 #include "engine/Random.h"
 #include "text/Format.h"
@@ -89,13 +91,21 @@ engine::Routine TwinkleRedStroke(engine::Ref<engine::RectTransform> panel, engin
     *running = false;
 }
 
+double ResendWaitLeft() {
+    const auto [frozen, until] = Utils::FrequentCheckUtil::GetUnFreezeTime(AccountSdkController::SendSmsCodeTag);
+    if (!frozen) return 0;
+    return static_cast<double>(until.UtcTicks() - Utils::FrequentCheckUtil::Now().UtcTicks()) /
+           platform::DateTimeOffset::TicksPerSecond;
+}
+
 void ResumeResendWait(const engine::Ref<platform::Button>& sendButton, const std::shared_ptr<engine::Sprite>& normal,
                       const std::shared_ptr<engine::Sprite>& disabled) {
-    const auto [frozen, until] = Utils::FrequentCheckUtil::GetUnFreezeTime(AccountSdkController::SendSmsCodeTag);
-    if (!frozen || !sendButton->interactable()) return;
-    const double left = static_cast<double>(until.UtcTicks() - Utils::FrequentCheckUtil::Now().UtcTicks()) /
-                        platform::DateTimeOffset::TicksPerSecond;
-    if (left > 0) Utils::CloudSaveUiUtil::ShowIntervalBtnText(static_cast<float>(left), sendButton, {}, normal, disabled);
+    const double left = ResendWaitLeft();
+    if (left <= 0 && sendButton->interactable()) return;
+    // A countdown cut short by hiding its panel left the button disabled: it starts again from
+    // what is left (or, past the wait, just makes the button usable).
+    sendButton->StopAllCoroutines();
+    Utils::CloudSaveUiUtil::ShowIntervalBtnText(static_cast<float>(std::max(left, 0.0)), sendButton, {}, normal, disabled);
 }
 
 }  // namespace Tandelle::Services::Accounts::Views

@@ -57,7 +57,10 @@ bool NotLoggedIn();
 // The stored account and password of the last successful login are both there.
 bool HasStoredLogin();
 
-// A resend wait of "SendSmsCodeTag" still running goes on, counting down on the send button.
+// Seconds left of the resend wait of "SendSmsCodeTag" (0 or less when none runs).
+double ResendWaitLeft();
+// A resend wait of "SendSmsCodeTag" still running goes on, counting down on the send button; the
+// countdown (which stops whenever its panel is hidden) restarts from what is left.
 void ResumeResendWait(const engine::Ref<platform::Button>& sendButton, const std::shared_ptr<engine::Sprite>& normal,
                       const std::shared_ptr<engine::Sprite>& disabled);
 
