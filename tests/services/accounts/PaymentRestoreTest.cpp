@@ -369,5 +369,41 @@ TEST_F(RestoreRecoveryTest, EveryPaidOrderOfTheFaultsIsDeliveredExactlyOnce) {
     EXPECT_TRUE(front.Cache->GetString("").empty() || front.Cache->GetString("") == "[]");
 }
 
+TEST_F(RestoreRecoveryTest, ARestoresClaimServedButUnansweredIsStillHandedOutOnce) {
+    Prop prop;
+    std::map<std::int64_t, int> given;
+    // 1: the transport's own resend hears "already claimed"; 2: the resend is lost too.
+    for (const int drops : {1, 2}) {
+        const std::string storeOrder = "GPA.dropped-" + std::to_string(drops);
+        const auto paid = PaidAtService(storeOrder);
+        server->Faults().Set("/v1/Pay/Claim", emulator::Fault::ServedThenDropped(drops));
+        given = DeliverRestored(prop, given);
+        EXPECT_EQ(given[paid], 1) << drops;
+        EXPECT_EQ(server->Payments().Deliveries(paid), 1) << drops;
+        EXPECT_GE(store->ConfirmCount(storeOrder), 1) << drops;
+    }
+    given = DeliverRestored(prop, given);
+    for (const auto& [id, count] : given) EXPECT_EQ(count, 1) << id;
+}
+
+TEST_F(RestoreRecoveryTest, ARestoreRacingAPurchaseHandsTheOrderOutOnce) {
+    // The purchase's first claim fails unsure; the restore claims the order meanwhile.
+    server->Faults().Set("/v1/Pay/Claim", emulator::Fault::Answer(500, "down", 1));
+    std::vector<V1::Order> resolved;
+    payment->OnPurchaseResolved.Add([&](const V1::Order& order) { resolved.push_back(order); });
+    auto purchase = Watch(payment->Purchase(kGems, 1));
+    UntilClaimRetries(1);
+    Prop prop;
+    auto given = DeliverRestored(prop);
+    ASSERT_EQ(given.size(), 1u);
+    Advance(std::chrono::seconds(2));
+    PumpUntil([&] { return purchase->Ended(); });
+    ASSERT_EQ(purchase->values.size(), 1u);
+    EXPECT_FALSE(purchase->values[0]->IsOk()) << "the restore handed it out already";
+    EXPECT_TRUE(resolved.empty());
+    EXPECT_TRUE(CachedOrders().empty());
+    EXPECT_EQ(server->Payments().Deliveries(PaidOrder()), 1);
+}
+
 }  // namespace
 }  // namespace accounts_test

@@ -487,7 +487,8 @@ public:
                     if (!answer->IsOk()) {
                         const auto& failure = answer->Error;
                         engine::Debug::Log("ClaimOrder.MapErr: " + failure.ToString());
-                        if (failure.Error == ClaimOrderErrorKind::OrderAlreadyClaimed && *unsure)
+                        if (failure.Error == ClaimOrderErrorKind::OrderAlreadyClaimed && *unsure &&
+                            self->NoOtherClaimOf(orderId))
                             return self->RecoverClaimed(orderId, failure);
                         if (failure.Error == ClaimOrderErrorKind::OrderAlreadyClaimed ||
                             failure.Error == ClaimOrderErrorKind::InvalidArguments)
@@ -523,19 +524,66 @@ public:
 
     // An "already claimed" after an attempt that may have been served: this purchase claimed it.
     rx::Observable<PurchaseAnswer> RecoverClaimed(std::int64_t orderId, const PayFailure<ClaimOrderErrorKind>& refusal) {
-        engine::Debug::Log("order " + std::to_string(orderId) + " claimed by an earlier attempt; reading it back");
+        const std::exception_ptr cause = refusal.Exception;
+        return ReadBackClaimed(orderId, refusal).Select([cause](const std::optional<Order>& order) -> PurchaseAnswer {
+            if (!order) return Err<Order>(PurchaseErrorKind::OrderAlreadyClaimed, cause);
+            return Ok<Order, PurchaseErrorKind>(*order);
+        });
+    }
+
+    // The order when the service holds it claimed and no other claim of this process got it: then
+    // the claim whose reply was lost was this process's, and the order is cached and confirmed here.
+    rx::Observable<std::optional<Order>> ReadBackClaimed(std::int64_t orderId, const PayFailure<ClaimOrderErrorKind>& refusal) {
+        engine::Debug::Log("order " + std::to_string(orderId) + " may be claimed by a lost reply; reading it back");
         // The claim's refusal confirmed the store order already when it named it.
         const bool confirmedByRefusal = RefusalOf(refusal.Exception).thirdPartyOrderId.has_value();
         auto self = shared_from_this();
-        const std::exception_ptr cause = refusal.Exception;
-        return QueryOrder(orderId).Select([self, cause, confirmedByRefusal](const QueryOrderAnswer& answer) -> PurchaseAnswer {
-            if (!answer->IsOk() || answer->Data.Status != V1::OrderStatus::Claimed)
-                return Err<Order>(PurchaseErrorKind::OrderAlreadyClaimed, cause);
+        return QueryOrder(orderId).Select([self, orderId, confirmedByRefusal](const QueryOrderAnswer& answer) -> std::optional<Order> {
+            if (!answer->IsOk() || answer->Data.Status != V1::OrderStatus::Claimed) return std::nullopt;
+            if (!self->NoOtherClaimOf(orderId)) return std::nullopt;
+            self->MarkClaimed(orderId);
             const Order& order = answer->Data;
             self->UpsertOrderInCache(order);
             if (!confirmedByRefusal && order.Third_party_order_id) self->ConfirmToStore(*order.Third_party_order_id);
-            return Ok<Order, PurchaseErrorKind>(order);
+            return order;
         });
+    }
+
+    // A claim of the order list's paid order; one that may have been served without its reply
+    // reaching us is read back (the transport's own resend of a served claim hears "already claimed").
+    rx::Observable<ClaimOrderAnswer> ListedClaim(std::int64_t orderId) {
+        auto self = shared_from_this();
+        return ClaimOrder(orderId, "").SelectMany([self, orderId](const ClaimOrderAnswer& answer) -> rx::Observable<ClaimOrderAnswer> {
+            if (answer->IsOk()) return Just(answer);
+            const auto& failure = answer->Error;
+            const bool unsure = failure.Error == ClaimOrderErrorKind::OrderAlreadyClaimed ||
+                                (failure.Exception && MayHaveBeenServed(failure.Exception));
+            if (!unsure || !self->NoOtherClaimOf(orderId)) return Just(answer);
+            return self->ReadBackClaimed(orderId, failure).Select([answer](const std::optional<Order>& order) -> ClaimOrderAnswer {
+                return order ? Ok<Order, ClaimOrderErrorKind>(*order) : answer;
+            });
+        });
+    }
+
+    // The claims running in this process and the orders it saw claimed. An "already claimed" is this
+    // process's own lost reply only while no other claim of the order runs or has won here; else
+    // reading it back would hand the goods out a second time.
+    void ClaimStarted(std::int64_t orderId) {
+        std::lock_guard lock(claims_.mutex);
+        ++claims_.running[orderId];
+    }
+    void ClaimEnded(std::int64_t orderId, bool claimed) {
+        std::lock_guard lock(claims_.mutex);
+        if (--claims_.running[orderId] <= 0) claims_.running.erase(orderId);
+        if (claimed) claims_.claimed.insert(orderId);
+    }
+    void MarkClaimed(std::int64_t orderId) {
+        std::lock_guard lock(claims_.mutex);
+        claims_.claimed.insert(orderId);
+    }
+    bool NoOtherClaimOf(std::int64_t orderId) {
+        std::lock_guard lock(claims_.mutex);
+        return claims_.bulkRunning == 0 && !claims_.running.contains(orderId) && !claims_.claimed.contains(orderId);
     }
 
     // --- Orders -----------------------------------------------------------------------------
@@ -546,9 +594,16 @@ public:
         request.Order_id = orderId;
         request.Claim_extra = extra;
         auto self = shared_from_this();
+        ClaimStarted(orderId);
+        // Once per claim, however often its answer is observed.
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        auto end = [self, orderId, ended](bool claimed) {
+            if (!ended->exchange(true)) self->ClaimEnded(orderId, claimed);
+        };
         return rx::Observable<V1::ClaimReply>::FromTask(Client->ClaimAsync(request))
             .ObserveOnMainThread()
-            .Select([self](const V1::ClaimReply& reply) -> RawClaimAnswer {
+            .Select([self, end](const V1::ClaimReply& reply) -> RawClaimAnswer {
+                end(reply.Order && reply.Order->Status == V1::OrderStatus::Claimed);
                 if (!reply.Order) {
                     engine::Debug::Log("ClaimOrder.result: no order");
                     return Ok<std::optional<Order>, ClaimOrderErrorKind>(std::nullopt);
@@ -563,7 +618,8 @@ public:
                     self->ConfirmToStore(*order.Third_party_order_id);
                 return Ok<std::optional<Order>, ClaimOrderErrorKind>(order);
             })
-            .Catch([self](std::exception_ptr error) -> rx::Observable<RawClaimAnswer> {
+            .Catch([self, end](std::exception_ptr error) -> rx::Observable<RawClaimAnswer> {
+                end(false);
                 const ServiceRefusal refusal = RefusalOf(error);
                 if (!refusal.isApi) return Just(Err<std::optional<Order>>(ClaimOrderErrorKind::UnknownError, error));
                 ClaimOrderErrorKind kind = ClaimOrderErrorKind::UnknownError;
@@ -624,7 +680,7 @@ public:
             .SelectMany([self, cached](const V1::ListOrderReply& reply) -> rx::Observable<ListedOrders> {
                 std::vector<rx::Observable<ClaimOrderAnswer>> claims;
                 for (const Order& order : reply.Orders)
-                    if (order.Status == V1::OrderStatus::Paid) claims.push_back(self->ClaimOrder(order.Id, ""));
+                    if (order.Status == V1::OrderStatus::Paid) claims.push_back(self->ListedClaim(order.Id));
                 auto build = [self, cached, reply](const std::vector<ClaimOrderAnswer>& answers) -> ListedOrders {
                     std::vector<Order> claimed;
                     bool complete = true;
@@ -673,11 +729,16 @@ public:
         const bool onMain = platform::MainThreadDispatcher::Instance().IsMainThread();
         std::optional<V1::ListOrderReply> reply;
         std::exception_ptr error;
+        self->BulkClaim(+1);
         try {
             reply = co_await self->Client->ClaimUnshippedOrdersAsync();
         } catch (...) {
             error = std::current_exception();
         }
+        if (reply)
+            for (const Order& order : reply->Orders)
+                if (order.Status == V1::OrderStatus::Claimed) self->MarkClaimed(order.Id);
+        self->BulkClaim(-1);
         if (onMain) co_await platform::OnMainThread();
         if (reply) {
             std::vector<Order> orders;
@@ -699,6 +760,11 @@ public:
             failure.Error = ClaimOrderErrorKind::UnknownError;
         }
         co_return ClaimUnShippedOrdersResult::Err(std::move(failure));
+    }
+
+    void BulkClaim(int delta) {
+        std::lock_guard lock(claims_.mutex);
+        claims_.bulkRunning += delta;
     }
 
     void ConfirmOrder(const Order& order) {
@@ -1222,6 +1288,12 @@ private:
     const std::int32_t m_maxRetryCount = 3;
     const std::int32_t m_intervalTime = 3;
     std::uint64_t loginToken_ = 0;
+    struct {
+        std::mutex mutex;
+        std::map<std::int64_t, int> running;
+        std::set<std::int64_t> claimed;
+        int bulkRunning = 0;  // claims of every unshipped order at once
+    } claims_;
 };
 
 // Declared in the tests' support header only.
