@@ -111,8 +111,8 @@ Service PaymentService(std::shared_ptr<PaymentStore> payments) {
     }));
     routes.push_back(OrderRoute("/v1/Pay/Claim", [payments](const Call& c) {
         const int64_t id = OrderId(c.body);
-        OptionalText(c.body, "claim_extra");  // checked for its type; the channel text is not kept
-        const ClaimOutcome out = payments->Claim(PlayerOf(c), id);
+        // The channel's text; only a placed order's receipt is read from it.
+        const ClaimOutcome out = payments->Claim(PlayerOf(c), id, OptionalText(c.body, "claim_extra"));
         if (out.kind == ClaimAnswer::Kind::NoOrder) return WithOrder(std::nullopt);
         if (out.kind != ClaimAnswer::Kind::Error) return WithOrder(out.order);
         ErrorDetails details;

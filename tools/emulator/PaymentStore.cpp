@@ -161,6 +161,26 @@ bool PaymentStore::MarkPaid(int64_t orderId, std::string thirdPartyOrderId) {
     return true;
 }
 
+bool PaymentStore::Place(int64_t orderId, std::string thirdPartyOrderId, std::string receipt) {
+    std::lock_guard lock(mutex_);
+    const auto it = orders_.find(orderId);
+    if (it == orders_.end() || receipt.empty()) return false;
+    OrderInfo& o = it->second.info;
+    if (o.status != OrderStatus::New) return false;
+    o.status = OrderStatus::Placed;
+    o.thirdPartyOrderId = std::move(thirdPartyOrderId);
+    o.receipt = std::move(receipt);
+    return true;
+}
+
+bool PaymentStore::SetCreatedAt(int64_t orderId, int64_t unixSeconds) {
+    std::lock_guard lock(mutex_);
+    const auto it = orders_.find(orderId);
+    if (it == orders_.end()) return false;
+    it->second.info.createdAt = unixSeconds;
+    return true;
+}
+
 bool PaymentStore::Close(int64_t orderId, OrderStatus status) {
     std::lock_guard lock(mutex_);
     const auto it = orders_.find(orderId);
@@ -181,8 +201,10 @@ void PaymentStore::ScriptClaims(int64_t orderId, std::vector<ClaimAnswer> answer
     it->second.script.insert(it->second.script.end(), answers.begin(), answers.end());
 }
 
-ClaimOutcome PaymentStore::RealClaimLocked(Entry& entry) {
+ClaimOutcome PaymentStore::RealClaimLocked(Entry& entry, const std::optional<std::string>& claimExtra) {
     OrderInfo& o = entry.info;
+    // The store's receipt proves a placed order paid.
+    if (o.status == OrderStatus::Placed && o.receipt && claimExtra == o.receipt) o.status = OrderStatus::Paid;
     switch (o.status) {
         case OrderStatus::Paid:
             o.status = OrderStatus::Claimed;
@@ -199,14 +221,14 @@ ClaimOutcome PaymentStore::RealClaimLocked(Entry& entry) {
     }
 }
 
-ClaimOutcome PaymentStore::Claim(int64_t playerId, int64_t orderId) {
+ClaimOutcome PaymentStore::Claim(int64_t playerId, int64_t orderId, const std::optional<std::string>& claimExtra) {
     std::lock_guard lock(mutex_);
     const auto it = orders_.find(orderId);
     if (it == orders_.end() || it->second.info.playerId != playerId)
         return ClaimOutcome::Refused(std::nullopt, 400, payerr::NotFound, "order not found");
     Entry& entry = it->second;
     ++entry.info.claimRequests;
-    if (entry.script.empty()) return RealClaimLocked(entry);
+    if (entry.script.empty()) return RealClaimLocked(entry, claimExtra);
 
     const ClaimAnswer next = entry.script.front();
     entry.script.pop_front();
@@ -223,7 +245,7 @@ ClaimOutcome PaymentStore::Claim(int64_t playerId, int64_t orderId) {
         case ClaimAnswer::Kind::Claim:
             break;
     }
-    return RealClaimLocked(entry);
+    return RealClaimLocked(entry, claimExtra);
 }
 
 std::vector<OrderInfo> PaymentStore::ClaimUnshipped(int64_t playerId) {

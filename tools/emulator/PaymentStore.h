@@ -46,7 +46,8 @@ struct OrderInfo {
     OrderStatus status = OrderStatus::New;
     std::optional<std::string> extra;
     std::optional<std::string> payload;
-    std::optional<std::string> thirdPartyOrderId;  // set when the store reports it paid
+    std::optional<std::string> thirdPartyOrderId;  // set when the store reports it paid or placed
+    std::optional<std::string> receipt;            // Placed: the store's proof a claim must carry
     int claimRequests = 0;  // claims that named this order (ClaimUnshippedOrders included)
     int deliveries = 0;     // times it became Claimed: never more than once
 };
@@ -109,13 +110,18 @@ public:
 
     // The store side: the player paid (the store's server notification). Only from New or Placed.
     bool MarkPaid(int64_t orderId, std::string thirdPartyOrderId);
+    // The store says the player bought it but the service has not checked the payment: New →
+    // Placed. A claim whose "claim_extra" is `receipt` proves it and claims the order.
+    bool Place(int64_t orderId, std::string thirdPartyOrderId, std::string receipt);
+    // Moves the order's creation time (tests of ordering).
+    bool SetCreatedAt(int64_t orderId, int64_t unixSeconds);
     // Expired or Canceled from New, Placed or Paid; Refunded from Paid or Claimed.
     bool Close(int64_t orderId, OrderStatus status);
     // Appends answers for the next claims of the order.
     void ScriptClaims(int64_t orderId, std::vector<ClaimAnswer> answers);
 
     // The player's claim of one order: the next scripted answer, else the service's own.
-    ClaimOutcome Claim(int64_t playerId, int64_t orderId);
+    ClaimOutcome Claim(int64_t playerId, int64_t orderId, const std::optional<std::string>& claimExtra = std::nullopt);
     // Claims every paid order of the player; returns them as delivered.
     std::vector<OrderInfo> ClaimUnshipped(int64_t playerId);
 
@@ -128,7 +134,7 @@ private:
         std::deque<ClaimAnswer> script;
     };
     int64_t Now() const;
-    ClaimOutcome RealClaimLocked(Entry& entry);
+    ClaimOutcome RealClaimLocked(Entry& entry, const std::optional<std::string>& claimExtra);
 
     Clock clock_;
     mutable std::mutex mutex_;

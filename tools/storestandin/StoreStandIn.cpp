@@ -42,6 +42,12 @@ PayScript PayScript::Never() {
     return s;
 }
 
+PayScript PayScript::Lost() {
+    PayScript s;
+    s.kind = Kind::Lost;
+    return s;
+}
+
 void StoreStandIn::Register() {
     static std::once_flag once;
     std::call_once(once, [] { CoreKit::Agent::RegisterAgentClass<StoreStandIn, BasePayAgent>("StageIAPAgent"); });
@@ -99,6 +105,18 @@ void StoreStandIn::Answer(const PayCall& call, const PayScript& script) {
         }
         serverNotify(id, storeOrderId);
     }
+    if (script.state == PayState::Success) {
+        ParamPay bought;
+        bought.orderId = script.answerOrderId.value_or(call.orderId);
+        bought.productId = call.productId;
+        bought.purchaseToken = TokenOf(storeOrderId);
+        bought.channelOrderId = storeOrderId;
+        bought.extra = script.extra;
+        bought.dateTimeOffset = "2024-05-01T08:00:00+00:00";
+        if (std::none_of(open_.begin(), open_.end(), [&](const ParamPay& p) { return p.channelOrderId == storeOrderId; }))
+            open_.push_back(std::move(bought));
+    }
+    if (script.kind == PayScript::Kind::Lost) return;
     nlohmann::ordered_json answer{{"orderId", script.answerOrderId.value_or(call.orderId)},
                                   {"productId", call.productId},
                                   {"purchaseToken", TokenOf(storeOrderId)},
@@ -117,7 +135,47 @@ void StoreStandIn::Answer(const PayCall& call, const PayScript& script) {
     else send();
 }
 
-void StoreStandIn::callConfirmPaySuccess(const std::string& thirdPartyOrderId) { confirmed.push_back(thirdPartyOrderId); }
+void StoreStandIn::callConfirmPaySuccess(const std::string& thirdPartyOrderId) {
+    confirmed.push_back(thirdPartyOrderId);
+    Close(thirdPartyOrderId);
+}
+
+void StoreStandIn::Close(const std::string& storeOrderId) {
+    std::erase_if(open_, [&](const ParamPay& p) { return p.channelOrderId == storeOrderId; });
+}
+
+std::vector<ParamPay> StoreStandIn::HistoryNow() const {
+    std::vector<ParamPay> list = history;
+    list.insert(list.end(), open_.begin(), open_.end());
+    return list;
+}
+
+platform::Task<std::vector<ParamPay>> StoreStandIn::callGetHistoryOrders(const std::string& extra) {
+    historyCalls.push_back(extra);
+    HistoryScript script = HistoryScript::Answer;
+    if (!historyScripts.empty()) {
+        script = historyScripts.front();
+        historyScripts.pop_front();
+    }
+    switch (script) {
+        case HistoryScript::Fail:
+            return platform::Task<std::vector<ParamPay>>::FromException(
+                std::make_exception_ptr(std::runtime_error("the store's history is unavailable")));
+        case HistoryScript::Hold:
+            heldHistory_.emplace_back();
+            return heldHistory_.back().GetTask();
+        case HistoryScript::Answer:
+            break;
+    }
+    return platform::Task<std::vector<ParamPay>>::FromResult(HistoryNow());
+}
+
+bool StoreStandIn::ReleaseHistory() {
+    if (heldHistory_.empty()) return false;
+    auto source = heldHistory_.front();
+    heldHistory_.pop_front();
+    return source.TrySetResult(HistoryNow());
+}
 
 platform::Task<StoreStandIn::PrePayResult> StoreStandIn::callPrePayInfo(const PrePayExtraInfo& extra) {
     prePayCalls.push_back(extra);
@@ -188,6 +246,9 @@ bool StoreStandIn::ReleaseMeta(MetaScript answer) {
 
 void StoreStandIn::callSaveOrder2KeyChain(const std::vector<CacheOrderInfo>& orders) { keyChainSaves.push_back(orders); }
 void StoreStandIn::callSetExtra(const std::string& extra) { extras.push_back(extra); }
-void StoreStandIn::callConsumeChannelOrder(const std::string& thirdOrderId) { consumed.push_back(thirdOrderId); }
+void StoreStandIn::callConsumeChannelOrder(const std::string& thirdOrderId) {
+    consumed.push_back(thirdOrderId);
+    Close(thirdOrderId);
+}
 
 }  // namespace storestandin

@@ -26,7 +26,8 @@ using CoreKit::Agent::PayState;
 
 // How the store answers one callPay.
 struct PayScript {
-    enum class Kind { Answer, Never };
+    // Lost: the store takes the payment (the service hears of it) but its answer never reaches the app.
+    enum class Kind { Answer, Never, Lost };
     Kind kind = Kind::Answer;
     PayState state = PayState::Success;
     bool markPaid = true;                      // Success only: the service hears of the payment first
@@ -40,7 +41,11 @@ struct PayScript {
     static PayScript Cancelled();
     static PayScript Unknown();
     static PayScript Never();
+    static PayScript Lost();
 };
+
+// How the store answers one history request (callGetHistoryOrders).
+enum class HistoryScript { Answer, Fail, Hold };
 
 // One product-data answer (callGetMetaProductsInfo).
 struct MetaScript {
@@ -72,6 +77,10 @@ public:
     std::deque<MetaScript> metaScripts;       // default ok, with Data
     // The store's product data: store product id -> (price text, currency).
     std::map<std::string, std::pair<std::string, std::string>> prices;
+    std::deque<HistoryScript> historyScripts;  // default Answer
+    // Store orders the history shows besides this run's open purchases (older ones, other accounts').
+    // Kept as set: confirming or consuming one does not take it off.
+    std::vector<CoreKit::Agent::ParamPay> history;
     // The store's server notification to the service: (order id, store order id).
     std::function<void(std::int64_t orderId, const std::string& storeOrderId)> serverNotify;
 
@@ -79,6 +88,10 @@ public:
     bool ReleaseMeta(MetaScript answer);
     // Sends the pay answers that a Never script kept back, as if they came now (state Success).
     void AnswerWithheld(const PayScript& how = PayScript::Paid());
+    // Answers the oldest held history request with the history as it is now.
+    bool ReleaseHistory();
+    // This run's successful purchases that were neither confirmed nor consumed, oldest first.
+    const std::vector<CoreKit::Agent::ParamPay>& OpenPurchases() const { return open_; }
 
     // --- Records ---
     std::vector<PayCall> payCalls;
@@ -88,6 +101,7 @@ public:
     std::vector<std::string> extras;     // callSetExtra
     std::vector<std::vector<ProductRequestInfo>> productRequests;
     std::vector<std::vector<CacheOrderInfo>> keyChainSaves;
+    std::vector<std::string> historyCalls;  // callGetHistoryOrders' extra
     int metaCalls = 0;
     // Store order ids handed out, by the maker's order id.
     std::map<std::string, std::string> storeOrderIds;
@@ -107,6 +121,7 @@ public:
     void callSaveOrder2KeyChain(const std::vector<CacheOrderInfo>& orders) override;
     void callSetExtra(const std::string& extra) override;
     void callConsumeChannelOrder(const std::string& thirdOrderId) override;
+    platform::Task<std::vector<CoreKit::Agent::ParamPay>> callGetHistoryOrders(const std::string& extra) override;
 
 protected:
     void Init() override;
@@ -114,9 +129,13 @@ protected:
 private:
     void Answer(const PayCall& call, const PayScript& script);
     MetaAnswer MetaOf(const MetaScript& script) const;
+    std::vector<CoreKit::Agent::ParamPay> HistoryNow() const;
+    void Close(const std::string& storeOrderId);
 
     std::vector<PayCall> withheld_;
     std::deque<platform::TaskCompletionSource<MetaAnswer>> heldMeta_;
+    std::deque<platform::TaskCompletionSource<std::vector<CoreKit::Agent::ParamPay>>> heldHistory_;
+    std::vector<CoreKit::Agent::ParamPay> open_;
     int nextStoreOrder_ = 1;
 };
 

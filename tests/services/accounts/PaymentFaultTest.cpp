@@ -71,12 +71,7 @@ TEST_F(PaymentFaultTest, NoPayAnswerEndsInTimeAndTheOrderIsRecoveredLater) {
 TEST_F(PaymentFaultTest, AClaimFailingFifteenTimesIsDeliveredOnceLater) {
     server->Faults().Set("/v1/Pay/Claim", emulator::Fault::Answer(500, "down", 15));
     auto seen = Watch(payment->Purchase(kGems, 1));
-    for (int claim = 1; claim < 15; ++claim) {
-        UntilClaimRetries(claim);
-        Step();
-        Advance(std::chrono::seconds(2));
-    }
-    PumpUntil([&] { return seen->Ended(); });
+    UntilEveryClaimFailed(seen);
     ASSERT_TRUE(seen->error);
     EXPECT_EQ(server->Payments().Deliveries(PaidOrder()), 0);
 

@@ -52,9 +52,9 @@ protected:
     void Configure(CoreKit::Config::GameConfig& game) override {
         storestandin::StoreStandIn::Register();
         auto pay = std::make_shared<CoreKit::Config::NativePaymentType>();
-        pay->Type = "GooglePlay";
+        pay->Type = payTypeName;
         game.Distro.PayTypes = CoreKit::Config::PayTypeList{pay};
-        game.Distro.BuildConfig.payAgentConfigs = {storestandin::StoreStandIn::Config(UniversalSdkType::GooglePlay)};
+        game.Distro.BuildConfig.payAgentConfigs = {storestandin::StoreStandIn::Config(payChannel)};
     }
 
     void SetUp() override {
@@ -161,6 +161,17 @@ protected:
         PumpUntil([&] { return Logged("claimOrder retrying... ") == n; });
     }
 
+    // A purchase whose every claim fails: steps it through its 15 attempts to its error notification.
+    template <class T>
+    void UntilEveryClaimFailed(const std::shared_ptr<Seen<T>>& purchase) {
+        for (int claim = 1; claim < 15; ++claim) {
+            UntilClaimRetries(claim);
+            Step();
+            Advance(std::chrono::seconds(2));
+        }
+        PumpUntil([&] { return purchase->Ended(); });
+    }
+
     static void Advance(std::chrono::milliseconds by) { platform::VirtualClock::Instance().Advance(by); }
 
     // The emulator's order made for the store's n-th pay call.
@@ -182,6 +193,9 @@ protected:
         return text.empty() ? std::vector<V1::Order>{} : platform::FromJson<std::vector<V1::Order>>(text);
     }
 
+    // The distribution's pay channel; a derived fixture may change both before SetUp.
+    std::string payTypeName = "GooglePlay";
+    UniversalSdkType payChannel = UniversalSdkType::GooglePlay;
     PaymentSettings settings;
     std::unique_ptr<Payment> payment;
     storestandin::StoreStandIn* store = nullptr;

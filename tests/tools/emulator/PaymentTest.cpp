@@ -91,6 +91,21 @@ TEST_F(PaymentTest, ParallelClaimsOfOnePaidOrderDeliverItOnce) {
     EXPECT_TRUE(Post("/v1/Pay/ClaimUnshippedOrders", Json::object(), token_).body["orders"].empty());
 }
 
+TEST_F(PaymentTest, APlacedOrderIsClaimedOnlyWithTheStoresReceipt) {
+    auto& pay = Server().Payments();
+    const int64_t id = Buy(kGems, token_);
+    ASSERT_TRUE(pay.Place(id, "store-p", "receipt-p"));
+    EXPECT_FALSE(pay.Place(id, "store-q", "receipt-q")) << "only a new order is placed";
+    EXPECT_EQ(Claim(id, token_).body["order"]["status"], 1);
+    const Answer wrong = Post("/v1/Pay/Claim", {{"order_id", std::to_string(id)}, {"claim_extra", "forged"}}, token_);
+    EXPECT_EQ(wrong.body["order"]["status"], 1);
+    const Answer right = Post("/v1/Pay/Claim", {{"order_id", std::to_string(id)}, {"claim_extra", "receipt-p"}}, token_);
+    EXPECT_EQ(right.body["order"]["status"], 3);
+    EXPECT_EQ(right.body["order"]["third_party_order_id"], "store-p");
+    EXPECT_EQ(pay.Deliveries(id), 1);
+    EXPECT_EQ(Post("/v1/Pay/Claim", {{"order_id", std::to_string(id)}, {"claim_extra", "receipt-p"}}, token_).Error(), 20003);
+}
+
 TEST_F(PaymentTest, OrderLifeCycleAndRefusals) {
     auto& pay = Server().Payments();
     const int64_t pass = Buy(kPass, token_);

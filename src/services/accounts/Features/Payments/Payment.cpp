@@ -4,9 +4,11 @@
 #include <atomic>
 #include <charconv>
 #include <mutex>
+#include <set>
 
 #include "corekit/Sdk/Agent/AgentHub.h"
 #include "corekit/Sdk/Util/ThrottleUtils.h"
+#include "corekit/Utils/CommonUtils/LogUtils.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "json/Json.h"
@@ -18,6 +20,7 @@
 #include "services/accounts/Features/Payments/PayClient.h"
 #include "services/accounts/Features/Payments/PaymentExtensions.h"
 #include "services/accounts/Features/Payments/PricePrinter.h"
+#include "services/accounts/Features/Payments/StoredList.h"
 #include "services/accounts/StateManager/AccountStateManager.h"
 #include "services/accounts/StateManager/RealNameStateManager/RealNameStateManager.h"
 #include "services/accounts/Utils/ObservableResultExtension.h"
@@ -484,7 +487,8 @@ public:
                     if (!answer->IsOk()) {
                         const auto& failure = answer->Error;
                         engine::Debug::Log("ClaimOrder.MapErr: " + failure.ToString());
-                        if (failure.Error == ClaimOrderErrorKind::OrderAlreadyClaimed && *unsure)
+                        if (failure.Error == ClaimOrderErrorKind::OrderAlreadyClaimed && *unsure &&
+                            self->NoOtherClaimOf(orderId))
                             return self->RecoverClaimed(orderId, failure);
                         if (failure.Error == ClaimOrderErrorKind::OrderAlreadyClaimed ||
                             failure.Error == ClaimOrderErrorKind::InvalidArguments)
@@ -520,19 +524,66 @@ public:
 
     // An "already claimed" after an attempt that may have been served: this purchase claimed it.
     rx::Observable<PurchaseAnswer> RecoverClaimed(std::int64_t orderId, const PayFailure<ClaimOrderErrorKind>& refusal) {
-        engine::Debug::Log("order " + std::to_string(orderId) + " claimed by an earlier attempt; reading it back");
+        const std::exception_ptr cause = refusal.Exception;
+        return ReadBackClaimed(orderId, refusal).Select([cause](const std::optional<Order>& order) -> PurchaseAnswer {
+            if (!order) return Err<Order>(PurchaseErrorKind::OrderAlreadyClaimed, cause);
+            return Ok<Order, PurchaseErrorKind>(*order);
+        });
+    }
+
+    // The order when the service holds it claimed and no other claim of this process got it: then
+    // the claim whose reply was lost was this process's, and the order is cached and confirmed here.
+    rx::Observable<std::optional<Order>> ReadBackClaimed(std::int64_t orderId, const PayFailure<ClaimOrderErrorKind>& refusal) {
+        engine::Debug::Log("order " + std::to_string(orderId) + " may be claimed by a lost reply; reading it back");
         // The claim's refusal confirmed the store order already when it named it.
         const bool confirmedByRefusal = RefusalOf(refusal.Exception).thirdPartyOrderId.has_value();
         auto self = shared_from_this();
-        const std::exception_ptr cause = refusal.Exception;
-        return QueryOrder(orderId).Select([self, cause, confirmedByRefusal](const QueryOrderAnswer& answer) -> PurchaseAnswer {
-            if (!answer->IsOk() || answer->Data.Status != V1::OrderStatus::Claimed)
-                return Err<Order>(PurchaseErrorKind::OrderAlreadyClaimed, cause);
+        return QueryOrder(orderId).Select([self, orderId, confirmedByRefusal](const QueryOrderAnswer& answer) -> std::optional<Order> {
+            if (!answer->IsOk() || answer->Data.Status != V1::OrderStatus::Claimed) return std::nullopt;
+            if (!self->NoOtherClaimOf(orderId)) return std::nullopt;
+            self->MarkClaimed(orderId);
             const Order& order = answer->Data;
             self->UpsertOrderInCache(order);
             if (!confirmedByRefusal && order.Third_party_order_id) self->ConfirmToStore(*order.Third_party_order_id);
-            return Ok<Order, PurchaseErrorKind>(order);
+            return order;
         });
+    }
+
+    // A claim of the order list's paid order; one that may have been served without its reply
+    // reaching us is read back (the transport's own resend of a served claim hears "already claimed").
+    rx::Observable<ClaimOrderAnswer> ListedClaim(std::int64_t orderId) {
+        auto self = shared_from_this();
+        return ClaimOrder(orderId, "").SelectMany([self, orderId](const ClaimOrderAnswer& answer) -> rx::Observable<ClaimOrderAnswer> {
+            if (answer->IsOk()) return Just(answer);
+            const auto& failure = answer->Error;
+            const bool unsure = failure.Error == ClaimOrderErrorKind::OrderAlreadyClaimed ||
+                                (failure.Exception && MayHaveBeenServed(failure.Exception));
+            if (!unsure || !self->NoOtherClaimOf(orderId)) return Just(answer);
+            return self->ReadBackClaimed(orderId, failure).Select([answer](const std::optional<Order>& order) -> ClaimOrderAnswer {
+                return order ? Ok<Order, ClaimOrderErrorKind>(*order) : answer;
+            });
+        });
+    }
+
+    // The claims running in this process and the orders it saw claimed. An "already claimed" is this
+    // process's own lost reply only while no other claim of the order runs or has won here; else
+    // reading it back would hand the goods out a second time.
+    void ClaimStarted(std::int64_t orderId) {
+        std::lock_guard lock(claims_.mutex);
+        ++claims_.running[orderId];
+    }
+    void ClaimEnded(std::int64_t orderId, bool claimed) {
+        std::lock_guard lock(claims_.mutex);
+        if (--claims_.running[orderId] <= 0) claims_.running.erase(orderId);
+        if (claimed) claims_.claimed.insert(orderId);
+    }
+    void MarkClaimed(std::int64_t orderId) {
+        std::lock_guard lock(claims_.mutex);
+        claims_.claimed.insert(orderId);
+    }
+    bool NoOtherClaimOf(std::int64_t orderId) {
+        std::lock_guard lock(claims_.mutex);
+        return claims_.bulkRunning == 0 && !claims_.running.contains(orderId) && !claims_.claimed.contains(orderId);
     }
 
     // --- Orders -----------------------------------------------------------------------------
@@ -543,9 +594,16 @@ public:
         request.Order_id = orderId;
         request.Claim_extra = extra;
         auto self = shared_from_this();
+        ClaimStarted(orderId);
+        // Once per claim, however often its answer is observed.
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        auto end = [self, orderId, ended](bool claimed) {
+            if (!ended->exchange(true)) self->ClaimEnded(orderId, claimed);
+        };
         return rx::Observable<V1::ClaimReply>::FromTask(Client->ClaimAsync(request))
             .ObserveOnMainThread()
-            .Select([self](const V1::ClaimReply& reply) -> RawClaimAnswer {
+            .Select([self, end](const V1::ClaimReply& reply) -> RawClaimAnswer {
+                end(reply.Order && reply.Order->Status == V1::OrderStatus::Claimed);
                 if (!reply.Order) {
                     engine::Debug::Log("ClaimOrder.result: no order");
                     return Ok<std::optional<Order>, ClaimOrderErrorKind>(std::nullopt);
@@ -560,7 +618,8 @@ public:
                     self->ConfirmToStore(*order.Third_party_order_id);
                 return Ok<std::optional<Order>, ClaimOrderErrorKind>(order);
             })
-            .Catch([self](std::exception_ptr error) -> rx::Observable<RawClaimAnswer> {
+            .Catch([self, end](std::exception_ptr error) -> rx::Observable<RawClaimAnswer> {
+                end(false);
                 const ServiceRefusal refusal = RefusalOf(error);
                 if (!refusal.isApi) return Just(Err<std::optional<Order>>(ClaimOrderErrorKind::UnknownError, error));
                 ClaimOrderErrorKind kind = ClaimOrderErrorKind::UnknownError;
@@ -602,19 +661,33 @@ public:
     }
 
     rx::Observable<ListOrderAnswer> ListOrder() {
+        return ListOrderRun().Select([](const ListedOrders& listed) { return listed.answer; });
+    }
+
+    // The list and whether every paid order's claim answered with the order: a restore settles
+    // store orders on the list only when it is whole.
+    struct ListedOrders {
+        ListOrderAnswer answer;
+        bool complete = false;
+    };
+
+    rx::Observable<ListedOrders> ListOrderRun() {
         std::vector<std::int64_t> cached;
         for (const Order& order : ReadOrders()) cached.push_back(order.Id);
         auto self = shared_from_this();
         return rx::Observable<V1::ListOrderReply>::FromTask(Client->ListOrderAsync(V1::ListOrderRequest{}))
             .ObserveOnMainThread()
-            .SelectMany([self, cached](const V1::ListOrderReply& reply) -> rx::Observable<ListOrderAnswer> {
+            .SelectMany([self, cached](const V1::ListOrderReply& reply) -> rx::Observable<ListedOrders> {
                 std::vector<rx::Observable<ClaimOrderAnswer>> claims;
                 for (const Order& order : reply.Orders)
-                    if (order.Status == V1::OrderStatus::Paid) claims.push_back(self->ClaimOrder(order.Id, ""));
-                auto build = [self, cached, reply](const std::vector<ClaimOrderAnswer>& answers) -> ListOrderAnswer {
+                    if (order.Status == V1::OrderStatus::Paid) claims.push_back(self->ListedClaim(order.Id));
+                auto build = [self, cached, reply](const std::vector<ClaimOrderAnswer>& answers) -> ListedOrders {
                     std::vector<Order> claimed;
-                    for (const auto& answer : answers)
+                    bool complete = true;
+                    for (const auto& answer : answers) {
                         if (answer && answer->IsOk()) claimed.push_back(self->UpsertOrderInCache(answer->Data));
+                        else complete = false;
+                    }
                     std::vector<ClientOrder> out;
                     for (const Order& order : reply.Orders) {
                         ClientOrder entry{order, false};
@@ -627,13 +700,13 @@ public:
                                          std::find(cached.begin(), cached.end(), order.Id) == cached.end();
                         out.push_back(std::move(entry));
                     }
-                    return Ok<std::vector<ClientOrder>, ListOrderErrorKind>(std::move(out));
+                    return {Ok<std::vector<ClientOrder>, ListOrderErrorKind>(std::move(out)), complete};
                 };
                 if (claims.empty()) return Just(build({}));
                 return rx::WhenAll(std::move(claims)).ObserveOnMainThread().Select(build);
             })
             .Catch([](std::exception_ptr error) {
-                return Just(Err<std::vector<ClientOrder>>(ListOrderErrorKind::UnknownError, error));
+                return Just(ListedOrders{Err<std::vector<ClientOrder>>(ListOrderErrorKind::UnknownError, error), false});
             });
     }
 
@@ -656,11 +729,16 @@ public:
         const bool onMain = platform::MainThreadDispatcher::Instance().IsMainThread();
         std::optional<V1::ListOrderReply> reply;
         std::exception_ptr error;
+        self->BulkClaim(+1);
         try {
             reply = co_await self->Client->ClaimUnshippedOrdersAsync();
         } catch (...) {
             error = std::current_exception();
         }
+        if (reply)
+            for (const Order& order : reply->Orders)
+                if (order.Status == V1::OrderStatus::Claimed) self->MarkClaimed(order.Id);
+        self->BulkClaim(-1);
         if (onMain) co_await platform::OnMainThread();
         if (reply) {
             std::vector<Order> orders;
@@ -682,6 +760,11 @@ public:
             failure.Error = ClaimOrderErrorKind::UnknownError;
         }
         co_return ClaimUnShippedOrdersResult::Err(std::move(failure));
+    }
+
+    void BulkClaim(int delta) {
+        std::lock_guard lock(claims_.mutex);
+        claims_.bulkRunning += delta;
     }
 
     void ConfirmOrder(const Order& order) {
@@ -713,29 +796,255 @@ public:
     // A stored list that cannot be read is kept aside under its own key and starts over empty:
     // the orders the service claims from now on are never lost to it.
     std::vector<Order> ReadOrders() {
-        auto& cache = Cache();
-        const std::string text = cache.GetString(Payment::CacheTag);
-        if (text.empty()) return {};
+        return ReadStoredList<Order>(Cache(), Payment::CacheTag, std::string(Payment::CacheTag) + ".unreadable");
+    }
+
+    // A kill right after a claim keeps the order.
+    void SaveOrders(const std::vector<Order>& orders) { SaveStoredList(Cache(), Payment::CacheTag, orders); }
+
+    void ConfirmToStore(const std::string& storeOrderId) { GetPayAgent()->callConfirmPaySuccess(storeOrderId); }
+
+    // --- Order restore -------------------------------------------------------------------
+
+    rx::Observable<RestoreOrdersAnswer> RestoreOrders() {
+        const std::int64_t userId = StateManager()->State->User.Id;
+        if (userId == 0)
+            return Just(Err<RestoreOrdersResult>(ListOrderErrorKind::UnknownError,
+                                                 std::make_exception_ptr(std::runtime_error("no player is logged in"))));
+        // One agent for every store call of this restore.
+        engine::Ref<BasePayAgent> agent;
         try {
-            const platform::JsonValue json = platform::ParseJsonDocument(text);
-            if (json.is_null()) return {};
-            return platform::FromJsonValue<std::vector<Order>>(json);
-        } catch (const std::exception& e) {
-            engine::Debug::LogError(std::string("the order cache cannot be read and is set aside: ") + e.what());
-            cache.SetString(std::string(Payment::CacheTag) + ".unreadable", text);
-            cache.Delete(Payment::CacheTag);
-            Core::Libs::DataHelper::Instance().Save();
-            return {};
+            agent = GetPayAgent();
+        } catch (const std::exception&) {
+            return rx::Observable<RestoreOrdersAnswer>::Throw(std::current_exception());
+        }
+        auto self = shared_from_this();
+        // Asked at every restore: the store's history changes between restores.
+        auto history = self->StoreHistory(agent, userId);
+        auto listed = ListOrderRun();
+        return RunOnce(rx::Zip(history, listed).SelectMany(
+            [self, agent](const std::tuple<std::vector<LegacyOrder>, ListedOrders>& both) -> rx::Observable<RestoreOrdersAnswer> {
+                return self->SettleRestore(agent, std::get<0>(both), std::get<1>(both));
+            }));
+    }
+
+    // The store's orders for the user, or none when it fails or does not answer in time.
+    rx::Observable<std::vector<LegacyOrder>> StoreHistory(const engine::Ref<BasePayAgent>& agent, std::int64_t userId) {
+        using History = std::optional<std::vector<ParamPay>>;
+        auto self = shared_from_this();
+        return rx::Observable<std::vector<ParamPay>>::FromTask(agent->callGetHistoryOrders(std::to_string(userId)))
+            .Select([](const std::vector<ParamPay>& list) { return History(list); })
+            .Timeout(Settings.HistoryTimeLimit)
+            .template Catch<rx::TimeoutException>([](const rx::TimeoutException&) {
+                engine::Debug::Log("[中台] 获取原生订单信息超时！");
+                return Just(History());
+            })
+            .Catch([](std::exception_ptr error) {
+                engine::Debug::LogError("the store's history failed: " + ExceptionMessage(error));
+                return Just(History());
+            })
+            .ObserveOnMainThread()
+            .Select([self, userId](const History& answer) {
+                if (!answer) return std::vector<LegacyOrder>();
+                engine::Debug::Log(platform::Format("[中台] 获取原生订单信息成功！数量：{0}", answer->size()));
+                std::vector<LegacyOrder> orders;
+                for (const ParamPay& entry : *answer) {
+                    LegacyOrder order;
+                    order.ProductId = Text(entry.productId);
+                    order.ThirdPartyOrderId = Text(entry.channelOrderId);
+                    order.PurchaseToken = Text(entry.purchaseToken);
+                    order.OrderId = Text(entry.orderId);
+                    order.Created_at = platform::DateTimeOffset::Parse(entry.dateTimeOffset).value_or(platform::DateTimeOffset());
+                    order.Extra = Text(entry.extra);
+                    orders.push_back(std::move(order));
+                }
+                self->State.LegacyOrdersCache[userId] = orders;
+                return orders;
+            });
+    }
+
+    static void NewestFirst(std::vector<ClientOrder>& orders) {
+        std::stable_sort(orders.begin(), orders.end(),
+                         [](const ClientOrder& a, const ClientOrder& b) { return b.Order.Created_at < a.Order.Created_at; });
+    }
+
+    rx::Observable<RestoreOrdersAnswer> SettleRestore(const engine::Ref<BasePayAgent>& agent, std::vector<LegacyOrder> legacy,
+                                                      const ListedOrders& listed) {
+        if (!listed.answer->IsOk())
+            return Just(std::make_shared<const RestoredOrderResult>(RestoredOrderResult::Err(listed.answer->Error)));
+        RestoreOrdersResult result;
+        result.Orders = listed.answer->Data;
+        NewestFirst(result.Orders);
+        // Text order, descending; the orders without a service id last.
+        std::stable_sort(legacy.begin(), legacy.end(), [](const LegacyOrder& a, const LegacyOrder& b) {
+            if (a.OrderId.empty() != b.OrderId.empty()) return b.OrderId.empty();
+            return a.OrderId > b.OrderId;
+        });
+        result.LegacyOrders = std::move(legacy);
+
+        std::vector<LegacyOrder> withToken;
+        for (const LegacyOrder& order : result.LegacyOrders)
+            if (!order.PurchaseToken.empty()) withToken.push_back(order);
+        engine::Debug::Log(platform::Format("ordersWithPurchaseToken.Count: {0}", withToken.size()));
+        auto self = shared_from_this();
+        if (withToken.empty()) {
+            engine::Debug::Log(platform::Format("[中台] 未过滤 LegacyOrders count: {0}", result.LegacyOrders.size()));
+            return Just(self->Filtered(agent, std::move(result)));
+        }
+        std::vector<Order> orders;
+        for (const ClientOrder& entry : result.Orders) orders.push_back(entry.Order);
+        return IAPOrdersPatch(agent, std::move(withToken), orders, listed.complete)
+            .Select([self, agent, listedResult = std::move(result)](const std::vector<Order>& restored) {
+                engine::Debug::Log(platform::Format("restoredIAPOrders count: {0}", restored.size()));
+                RestoreOrdersResult result = listedResult;
+                for (const Order& order : restored)
+                    std::erase_if(result.Orders, [&](const ClientOrder& entry) { return entry.Order.Id == order.Id; });
+                for (const Order& order : restored) result.Orders.push_back(ClientOrder{order, false});
+                return self->Filtered(agent, std::move(result));
+            });
+    }
+
+    RestoreOrdersAnswer Filtered(const engine::Ref<BasePayAgent>& agent, RestoreOrdersResult result) {
+        auto [orders, legacy] = FilterOrders(agent, std::move(result.Orders), std::move(result.LegacyOrders));
+        engine::Debug::Log(platform::Format("LegacyOrders count: {0}", legacy.size()));
+        return Ok<RestoreOrdersResult, ListOrderErrorKind>(RestoreOrdersResult{std::move(orders), std::move(legacy)});
+    }
+
+    static CoreKit::Config::UniversalSdkType TypeOf(const engine::Ref<BasePayAgent>& agent) {
+        return agent->agentConfig ? agent->agentConfig->universalType : CoreKit::Config::UniversalSdkType::Unknown;
+    }
+
+    static bool CheckIfFilterLegacyOrders(const engine::Ref<BasePayAgent>& agent) {
+        using enum CoreKit::Config::UniversalSdkType;
+        const auto type = TypeOf(agent);
+        return type == Apple || type == ZedazEva || type == GooglePlay || type == GlobalAggregation;
+    }
+
+    static bool IsNeedFilterBindLegacyOrders(const engine::Ref<BasePayAgent>& agent) {
+        using enum CoreKit::Config::UniversalSdkType;
+        const auto type = TypeOf(agent);
+        return type == Apple || type == GooglePlay || type == GlobalAggregation;
+    }
+
+    std::pair<std::vector<ClientOrder>, std::vector<LegacyOrder>> FilterOrders(const engine::Ref<BasePayAgent>& agent,
+                                                                               std::vector<ClientOrder> orders,
+                                                                               std::vector<LegacyOrder> legacyOrders) {
+        NewestFirst(orders);
+        if (!CheckIfFilterLegacyOrders(agent)) return {std::move(orders), std::move(legacyOrders)};
+        std::set<std::string> ids;
+        for (const ClientOrder& entry : orders)
+            if (entry.Order.Third_party_order_id) ids.insert(*entry.Order.Third_party_order_id);
+        std::vector<LegacyOrder> kept;
+        for (const LegacyOrder& order : legacyOrders) {
+            if (ids.contains(order.ThirdPartyOrderId)) continue;
+            if (order.OrderId.empty()) kept.push_back(order);
+            else CoreKit::Util::LogUtils::ShowLog("非该Tandelle账号下的新订单，已将其过滤 orderid: " + order.OrderId);
+        }
+        if (!IsNeedFilterBindLegacyOrders(agent)) return {std::move(orders), std::move(kept)};
+
+        engine::Debug::Log("Filter Bind Legacy Orders Start");
+        std::vector<std::string> bound = ReadBound();
+        const std::set<std::string> boundBefore(bound.begin(), bound.end());
+        for (const LegacyOrder& order : legacyOrders) {
+            if (!order.OrderId.empty() || !ids.contains(order.ThirdPartyOrderId) || boundBefore.contains(order.ThirdPartyOrderId))
+                continue;
+            engine::Debug::Log("Find A Bind Order Need To Cache, ThirdPartyOrderId: " + order.ThirdPartyOrderId);
+            bound.push_back(order.ThirdPartyOrderId);
+        }
+        SaveBound(bound);
+        const std::set<std::string> all(bound.begin(), bound.end());
+        std::erase_if(kept, [&](const LegacyOrder& order) {
+            if (!all.contains(order.ThirdPartyOrderId)) return false;
+            engine::Debug::Log("Find A Already Bind Order, ThirdPartyOrderId: " + order.ThirdPartyOrderId + " Filed");
+            return true;
+        });
+        return {std::move(orders), std::move(kept)};
+    }
+
+    // The store ids of old store orders bound to a service order; shared by every account on the device.
+    // An unreadable list is kept aside, not dropped: what it binds must stay hidden once it is mended.
+    std::vector<std::string> ReadBound() {
+        return ReadStoredList<std::string>(Cache(), Payment::CacheTagLegacy, std::string(Payment::CacheTagLegacy) + ".unreadable");
+    }
+
+    void SaveBound(const std::vector<std::string>& bound) { SaveStoredList(Cache(), Payment::CacheTagLegacy, bound); }
+
+    // nativeOrders: the store orders with a purchase token; orders: the service orders.
+    rx::Observable<std::vector<Order>> IAPOrdersPatch(const engine::Ref<BasePayAgent>& agent, std::vector<LegacyOrder> nativeOrders,
+                                                      const std::vector<Order>& orders, bool listComplete) {
+        engine::Debug::Log("RestoreOrders: IAPOrdersPatch.BatchClaimOrders");
+        SubjoinConfirm(agent, nativeOrders, orders, listComplete);
+        SubjoinConseme(agent, nativeOrders, orders);
+        std::vector<std::pair<Order, std::string>> claims;
+        for (const Order& order : orders) {
+            if (order.Status != V1::OrderStatus::Placed) continue;
+            const std::string id = std::to_string(order.Id);
+            const auto native = std::find_if(nativeOrders.begin(), nativeOrders.end(), [&](const LegacyOrder& n) {
+                return n.OrderId == id && !n.PurchaseToken.empty();
+            });
+            if (native != nativeOrders.end()) claims.emplace_back(order, native->Extra);
+        }
+        return BatchClaimOrders(std::move(claims));
+    }
+
+    static void SubjoinConfirm(const engine::Ref<BasePayAgent>& agent, const std::vector<LegacyOrder>& nativeOrders,
+                               const std::vector<Order>& orders, bool listComplete) {
+        std::vector<BasePayAgent::CacheOrderInfo> keyStore;
+        for (const LegacyOrder& native : nativeOrders) {
+            if (native.OrderId.empty()) engine::Debug::Log("old order ! native order id :" + native.ThirdPartyOrderId);
+            const auto match = std::find_if(orders.begin(), orders.end(),
+                                            [&](const Order& o) { return std::to_string(o.Id) == native.OrderId; });
+            if (match != orders.end()) {
+                if (match->Status == V1::OrderStatus::Claimed) agent->callConfirmPaySuccess(native.ThirdPartyOrderId);
+            } else if (!native.OrderId.empty()) {
+                // Another account's order, as far as a whole list can tell: a list with failed
+                // claims leaves it for the next restore rather than close this player's purchase.
+                if (!listComplete) {
+                    engine::Debug::Log("order list incomplete: store order left unconfirmed, order id: " + native.OrderId);
+                    continue;
+                }
+                agent->callConfirmPaySuccess(native.ThirdPartyOrderId);
+                keyStore.push_back(BasePayAgent::CacheOrderInfo{native.ProductId, native.ThirdPartyOrderId, native.PurchaseToken,
+                                                                native.OrderId, native.Created_at.ToString(), native.Extra});
+            } else {
+                engine::Debug::Log(" native order can not link tandelle  :" + native.OrderId);
+            }
+        }
+        if (!keyStore.empty()) agent->callSaveOrder2KeyChain(keyStore);
+    }
+
+    static void SubjoinConseme(const engine::Ref<BasePayAgent>& agent, std::vector<LegacyOrder>& nativeOrders,
+                               const std::vector<Order>& orders) {
+        std::vector<std::size_t> noted;
+        for (const Order& order : orders) {
+            if (!order.Third_party_order_id) continue;
+            const auto native = std::find_if(nativeOrders.begin(), nativeOrders.end(), [&](const LegacyOrder& n) {
+                return n.ThirdPartyOrderId == *order.Third_party_order_id;
+            });
+            if (native == nativeOrders.end() || order.Status != V1::OrderStatus::Claimed) continue;
+            agent->callConsumeChannelOrder(native->ThirdPartyOrderId);
+            const auto index = static_cast<std::size_t>(native - nativeOrders.begin());
+            if (std::find(noted.begin(), noted.end(), index) == noted.end()) noted.push_back(index);
+        }
+        std::sort(noted.rbegin(), noted.rend());
+        for (const std::size_t index : noted) {
+            engine::Debug::Log("Remove Old Order" + nativeOrders[index].ThirdPartyOrderId);
+            nativeOrders.erase(nativeOrders.begin() + static_cast<std::ptrdiff_t>(index));
         }
     }
 
-    // Written whole and flushed at once: a kill right after a claim keeps the order.
-    void SaveOrders(const std::vector<Order>& orders) {
-        Cache().SetString(Payment::CacheTag, platform::ToJson(orders));
-        Core::Libs::DataHelper::Instance().Save();
+    rx::Observable<std::vector<Order>> BatchClaimOrders(std::vector<std::pair<Order, std::string>> claims) {
+        if (claims.empty()) return Just(std::vector<Order>());
+        std::vector<rx::Observable<ClaimOrderAnswer>> running;
+        for (const auto& [order, extra] : claims) running.push_back(ClaimOrder(order.Id, extra));
+        auto self = shared_from_this();
+        return rx::WhenAll(std::move(running)).ObserveOnMainThread().Select([self](const std::vector<ClaimOrderAnswer>& answers) {
+            std::vector<Order> restored;
+            for (const auto& answer : answers)
+                if (answer && answer->IsOk()) restored.push_back(self->UpsertOrderInCache(answer->Data));
+            return restored;
+        });
     }
-
-    void ConfirmToStore(const std::string& storeOrderId) { GetPayAgent()->callConfirmPaySuccess(storeOrderId); }
 
     // --- SKU listing and the store's installation -------------------------------------------
 
@@ -979,6 +1288,12 @@ private:
     const std::int32_t m_maxRetryCount = 3;
     const std::int32_t m_intervalTime = 3;
     std::uint64_t loginToken_ = 0;
+    struct {
+        std::mutex mutex;
+        std::map<std::int64_t, int> running;
+        std::set<std::int64_t> claimed;
+        int bulkRunning = 0;  // claims of every unshipped order at once
+    } claims_;
 };
 
 // Declared in the tests' support header only.
@@ -1012,6 +1327,7 @@ rx::Observable<ListOrderAnswer> Payment::ListOrder() { return core_->ListOrder()
 rx::Observable<ListUnclaimedOrderAnswer> Payment::ListUnclaimedOrder() { return core_->ListUnclaimedOrder(); }
 platform::Task<ClaimUnShippedOrdersResult> Payment::ClaimUnShippedOrders() { return core_->ClaimUnShippedOrders(); }
 void Payment::ConfirmOrder(const Order& order) { core_->ConfirmOrder(order); }
+rx::Observable<RestoreOrdersAnswer> Payment::RestoreOrders() { return core_->RestoreOrders(); }
 
 bool Payment::IsReady() { return detail::g_isReady.load(); }
 

@@ -37,6 +37,9 @@ class Payment {
 public:
     using ClientOrder = Features::ClientOrder;
     using ListOrderResult = Features::ListOrderResult;
+    using LegacyOrder = Features::LegacyOrder;
+    using RestoreOrdersResult = Features::RestoreOrdersResult;
+    using RestoredOrderResult = Features::RestoredOrderResult;
 
     static constexpr const char* CacheTag = "Orders";
     static constexpr const char* CacheTagLegacy = "LegacyOrders";
@@ -69,6 +72,10 @@ public:
     platform::Task<ClaimUnShippedOrdersResult> ClaimUnShippedOrders();
     // The game delivered a claimed order: it leaves the order cache.
     void ConfirmOrder(const Order& order);
+    // The logged-in player's service orders (the paid ones claimed) and the store's orders left for
+    // the game, settling on the way what the store and the service can settle. Asks the store and
+    // sends the list request at the call; runs once however often it is subscribed.
+    rx::Observable<RestoreOrdersAnswer> RestoreOrders();
 
     // Raised once for every purchase that ends with a claimed order.
     platform::Event<Order>& OnPurchaseResolved;

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -96,8 +97,20 @@ struct GenericItemConfig {
     }
 };
 
+// One order the native store holds on the device (its unconsumed or historical purchases).
+struct LegacyOrder {
+    std::string ProductId;
+    std::string ThirdPartyOrderId;  // the store's own order id (Order.Third_party_order_id)
+    std::string PurchaseToken;      // the store's proof of purchase; empty for stores without one. Never logged.
+    std::string OrderId;            // the payment service's order id as decimal text; empty for older orders
+    platform::DateTimeOffset Created_at;
+    std::string Extra;              // the store's extra text, the claim extra of a restore
+};
+
 struct PaymentState {
     bool DisableLoadingScreen = false;  // the purchase shows no loading window
+    // The store's latest history answer per user id.
+    std::map<std::int64_t, std::vector<LegacyOrder>> LegacyOrdersCache;
 };
 
 // Options of the purchase road, declared once with their defaults.
@@ -108,6 +121,8 @@ struct PaymentSettings {
     int ClaimAttempts = 15;
     std::chrono::milliseconds ClaimRetryDelay = std::chrono::seconds(2);
     float LoadingSeconds = 30;
+    // How long a restore waits for the store's history; past it the restore goes on without it.
+    std::chrono::milliseconds HistoryTimeLimit = std::chrono::seconds(40);
     float ToastSeconds = 4;
 };
 
@@ -123,6 +138,12 @@ struct ClientOrder {
     bool Received = false;
 };
 
+// What a restore hands the game: the service orders, newest first, and the store orders left for it.
+struct RestoreOrdersResult {
+    std::vector<ClientOrder> Orders;
+    std::vector<LegacyOrder> LegacyOrders;
+};
+
 using PurchaseResult = Core::Result<Order, PayFailure<PurchaseErrorKind>>;
 using QueryOrderResult = Core::Result<Order, PayFailure<QueryOrderErrorKind>>;
 using ClaimOrderResult = Core::Result<Order, PayFailure<ClaimOrderErrorKind>>;
@@ -130,6 +151,7 @@ using ListUnclaimedOrderResult = Core::Result<std::vector<Order>, PayFailure<Lis
 using ClaimUnShippedOrdersResult = Core::Result<std::vector<Order>, PayFailure<ClaimOrderErrorKind>>;
 using ListSkuResult = Core::Result<std::vector<SKU>, PayFailure<ListSkuErrorKind>>;
 using ListOrderResult = Core::Result<std::vector<ClientOrder>, PayFailure<ListOrderErrorKind>>;
+using RestoredOrderResult = Core::Result<RestoreOrdersResult, PayFailure<ListOrderErrorKind>>;
 
 using PurchaseAnswer = PayAnswer<Order, PurchaseErrorKind>;
 using ClaimOrderAnswer = PayAnswer<Order, ClaimOrderErrorKind>;
@@ -137,5 +159,6 @@ using QueryOrderAnswer = PayAnswer<Order, QueryOrderErrorKind>;
 using ListOrderAnswer = PayAnswer<std::vector<ClientOrder>, ListOrderErrorKind>;
 using ListUnclaimedOrderAnswer = PayAnswer<std::vector<Order>, ListOrderErrorKind>;
 using ListSkuAnswer = PayAnswer<std::vector<SKU>, ListSkuErrorKind>;
+using RestoreOrdersAnswer = PayAnswer<RestoreOrdersResult, ListOrderErrorKind>;
 
 }  // namespace Tandelle::Services::Accounts::Features
