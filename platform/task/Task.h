@@ -99,7 +99,8 @@ public:
 
     void Wait() const {
         // Having run the work itself, the rest (a hop to the pool and back) is a matter of microseconds:
-        // a short yielding wait catches it without parking the thread.
+        // a short yielding wait catches it without parking the thread. Long enough for a pool thread to
+        // wake from sleep and run a reply's parsing (about 100 us on a loaded machine).
         if (Assist()) YieldUntilDone(kYieldAfterAssist);
         std::unique_lock lock(mutex_);
         cv_.wait(lock, [this] { return DoneLocked(); });
@@ -260,7 +261,7 @@ protected:
     }
 
     static constexpr int kMaxAssists = 16;
-    static constexpr std::chrono::microseconds kYieldAfterAssist{50};
+    static constexpr std::chrono::microseconds kYieldAfterAssist{250};
     static constexpr int kMaxFollowDepth = 64;
 
     mutable std::mutex mutex_;
