@@ -346,6 +346,7 @@ TEST(UiHooks, RaisersAndResources) {
     LogHelper::Instance().Init(nullptr, true);
 
     engine::EngineResetScope scope;
+    ResourcesHelper::ResetForTests();
     EXPECT_THROW(ResourcesHelper::Instance().Load<engine::GameObject>("x"), std::logic_error);
     ResourcesHelper::Instance().Inject(std::make_shared<ConcreteResources>());
     engine::Resources::RegisterTemplate("Tests/Label", [](engine::GameObject& root) { root.AddComponent<platform::Text>(); });

@@ -75,6 +75,7 @@ protected:
     void TearDown() override {
         sdk.reset();
         core.reset();
+        AccountSdk::ResetForTests();
         platform::localization::TermTable::Instance().Clear();
         AccountFixture::TearDown();
     }

@@ -26,11 +26,11 @@ using Tandelle::Services::Core::Libs::ConcreteLog;
 using Tandelle::Services::Core::Libs::LogHelper;
 using platform::localization::TermTable;
 
-// A fresh Localization is not possible (one per process): each test injects what it needs, and
-// "nothing injected" is tested first, in its own test that runs before any injection.
+// Localization is one per process: each test starts from nothing injected and injects what it needs.
 class LocalizationTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        Localization::ResetForTests();
         TermTable::Instance().Load(R"({"languages": [{"name": "Chinese", "code": "zh-CN"},
             {"name": "English", "code": "en"}, {"name": "Portuguese", "code": "pt"}, {"name": "20", "code": "x-20"}],
             "terms": {"cloudsave/password_err": {"English": "Wrong account or password"},

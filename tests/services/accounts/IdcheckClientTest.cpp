@@ -20,10 +20,7 @@ using Tandelle::Services::Core::Errors::ArgumentNullException;
 
 constexpr const char* IdCard = "11010519491231002X";  // a well-formed number with its check character
 
-std::string Message(const ApiException& e) {
-    const std::string what = e.what();
-    return what.substr(0, what.find("\n\nStatus: "));
-}
+std::string Message(const ApiException& e) { return fixtures::ApiMessage(e); }
 
 // Every text a failure shows: its message, its text form and its inner failure's.
 std::string Shown(const ApiException& e) {

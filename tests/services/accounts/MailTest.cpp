@@ -22,10 +22,7 @@ using platform::DateTimeOffset;
 using platform::Guid;
 using std::chrono::minutes;
 
-std::string Message(const ApiException& e) {
-    const std::string what = e.what();
-    return what.substr(0, what.find("\n\nStatus: "));
-}
+std::string Message(const ApiException& e) { return fixtures::ApiMessage(e); }
 
 Guid Id(const std::string& text) { return Guid::Parse(text).value(); }
 

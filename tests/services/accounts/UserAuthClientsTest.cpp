@@ -51,10 +51,7 @@ protected:
 
     template <class T>
     static ApiException Failure(const platform::Task<T>& task) { return fixtures::ApiFailure(task); }
-    static std::string Message(const ApiException& e) {
-        const std::string what = e.what();
-        return what.substr(0, what.find("\n\nStatus: "));
-    }
+    static std::string Message(const ApiException& e) { return fixtures::ApiMessage(e); }
     std::vector<std::string> ReceivedLines() const {
         std::vector<std::string> lines;
         for (const auto& m : log_.Messages(engine::LogType::Log))

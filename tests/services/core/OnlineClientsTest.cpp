@@ -59,10 +59,7 @@ public:
     }
     template <class T>
     static ApiException Failure(const Task<T>& task) { return fixtures::ApiFailure(task); }
-    static std::string Message(const ApiException& e) {
-        const std::string what = e.what();
-        return what.substr(0, what.find("\n\nStatus: "));
-    }
+    static std::string Message(const ApiException& e) { return fixtures::ApiMessage(e); }
 
     std::unique_ptr<emulator::Emulator> server_;
     std::shared_ptr<platform::HttpClient> http_;

@@ -168,11 +168,7 @@ protected:
         ::close(fd);
         return ntohs(address.sin_port);
     }
-    // The message the exception was made with (what() goes on with the status and response).
-    static std::string Message(const ApiException& e) {
-        const std::string what = e.what();
-        return what.substr(0, what.find("\n\nStatus: "));
-    }
+    static std::string Message(const ApiException& e) { return fixtures::ApiMessage(e); }
 
     httplib::Server server_;
     std::thread thread_;

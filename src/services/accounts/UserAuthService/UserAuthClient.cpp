@@ -31,8 +31,6 @@ void LogReceivedResponse(const platform::HttpResponseMessage& response) {
     engine::Debug::Log("[UserAuthClient] received response: " + platform::HttpStatusCodeName(response.StatusCode()));
 }
 
-UserAuthClient::UserAuthClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient)
-    : RestClient(std::move(baseUrl), std::move(httpClient)) {}
 
 void UserAuthClient::PrepareRequest(platform::HttpClient&, platform::HttpRequestMessage&, const std::string&) {
     if (engine::Application::internetReachability() != engine::NetworkReachability::NotReachable) return;

@@ -17,7 +17,7 @@ namespace Tandelle::Services::UserAuthService {
 
 class UserAuthClient : public Core::Rest::RestClient {
 public:
-    UserAuthClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient);
+    using RestClient::RestClient;
 
     virtual platform::Task<LoginReply> LoginAsync(const LoginArgs& body);
     virtual platform::Task<LoginReply> LoginAsync(const LoginArgs& body, std::stop_token cancellationToken);

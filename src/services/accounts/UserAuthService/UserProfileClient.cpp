@@ -22,9 +22,6 @@ constexpr RestOperation BindingWithAppleId{"POST", "/UserProfile/BindingWithAppl
 
 }  // namespace
 
-UserProfileClient::UserProfileClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient)
-    : RestClient(std::move(baseUrl), std::move(httpClient)) {}
-
 void UserProfileClient::ProcessResponse(platform::HttpClient&, platform::HttpResponseMessage& response) {
     LogReceivedResponse(response);
 }

@@ -20,7 +20,7 @@ namespace Tandelle::Services::UserAuthService {
 
 class UserProfileClient : public Core::Rest::RestClient {
 public:
-    UserProfileClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient);
+    using RestClient::RestClient;
 
     virtual platform::Task<LogoutReply> LogoutAsync();
     virtual platform::Task<LogoutReply> LogoutAsync(std::stop_token cancellationToken);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The one request and response scheme of every JSON REST client. A client derives from RestClient,
-// declares its operations and implements each as one call of SendAsync (in its .cpp, which includes
+// takes its constructor (`using RestClient::RestClient;`), declares its operations and implements
+// each as one call of SendAsync (in its .cpp, which includes
 // "services/core/Rest/RestClientJson.h" for the typed machinery):
 //
 //     static constexpr RestOperation Login{"POST", "/UserAuth/Login"};

@@ -2,7 +2,9 @@
 
 #include <any>
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 #include "services/accounts/Features/Accounts/AccountSdkInternal.h"
 #include "services/accounts/Features/Accounts/AccountTexts.h"
@@ -43,6 +45,8 @@ struct Registrations {
     platform::Event<std::string, CoreKit::Agent::AgentRef>::Token switchUser = 0;
     bool localizeBinder = false;
     bool uiHooks = false;
+    // Tokens of the UI hooks and the localize binder, so a test reset can take them back.
+    std::vector<std::function<void()>> unbind;
     // The account agent the current session logged in through; only its logout answer counts.
     engine::Ref<CoreKit::Agent::BaseAccountAgent> sessionAgent;
 };
@@ -67,24 +71,32 @@ engine::Ref<engine::Transform> ParentOf(const std::any& owner) {
     return nullptr;
 }
 
+// Adds the handler and keeps a way to take it back.
+template <class List, class F>
+void Keep(std::vector<std::function<void()>>& unbind, List& list, F handler) {
+    const auto token = list.Add(std::move(handler));
+    unbind.push_back([&list, token] { list.Remove(token); });
+}
+
 // The account logic's UI hooks shown by the account UI kit.
-void BindUiHooks() {
+void BindUiHooks(std::vector<std::function<void()>>& unbind) {
     using Utils::UiUtil;
-    CommonUiUtil::ShowLoadingAction.Add([](const std::any& owner, float seconds, const std::string&) {
+    Keep(unbind, CommonUiUtil::ShowLoadingAction, [](const std::any& owner, float seconds, const std::string&) {
         UiUtil::ShowLoadingWindow(ParentOf(owner), seconds);
     });
-    CommonUiUtil::HideLoadingAction.Add([](const std::any& owner) { UiUtil::HideLoadingWindow(ParentOf(owner)); });
-    CommonUiUtil::ShowDialogAction.Add([](const std::any& owner, const std::string& title, const std::string& content,
-                                          const CommonUiUtil::Action& onConfirm, const CommonUiUtil::Action& onCancel,
-                                          CommonUiUtil::DialogOption option) {
+    Keep(unbind, CommonUiUtil::HideLoadingAction,
+         [](const std::any& owner) { UiUtil::HideLoadingWindow(ParentOf(owner)); });
+    Keep(unbind, CommonUiUtil::ShowDialogAction,
+         [](const std::any& owner, const std::string& title, const std::string& content,
+            const CommonUiUtil::Action& onConfirm, const CommonUiUtil::Action& onCancel, CommonUiUtil::DialogOption option) {
         UiUtil::ShowDialogWindow(ParentOf(owner), title, content, onConfirm, onCancel, option);
     });
-    CommonUiUtil::ShowNewDialogAction.Add([](const std::any& owner, const std::string& title, const std::string& content,
-                                             const CommonUiUtil::LabelledAction& onConfirm,
-                                             const CommonUiUtil::LabelledAction& onCancel) {
+    Keep(unbind, CommonUiUtil::ShowNewDialogAction,
+         [](const std::any& owner, const std::string& title, const std::string& content,
+            const CommonUiUtil::LabelledAction& onConfirm, const CommonUiUtil::LabelledAction& onCancel) {
         UiUtil::ShowDialogWindow(ParentOf(owner), title, content, onConfirm, onCancel);
     });
-    CommonUiUtil::ShowMsgAction.Add([](const std::any& owner, const std::string& msg, float seconds) {
+    Keep(unbind, CommonUiUtil::ShowMsgAction, [](const std::any& owner, const std::string& msg, float seconds) {
         Utils::UI::UITempMsg::ShowTmpMsg(ParentOf(owner), msg, seconds);
     });
 }
@@ -203,7 +215,7 @@ std::shared_ptr<AccountSdk> AccountSdk::Create(std::shared_ptr<Core::TandelleSer
     std::lock_guard lock(held.mutex);
     if (!held.uiHooks) {
         held.uiHooks = true;
-        BindUiHooks();
+        BindUiHooks(held.unbind);
     }
     if (held.hub.get() != hub.get()) {
         // A new hub (a new engine): the old registrations went with the old one.
@@ -223,6 +235,14 @@ std::shared_ptr<AccountSdk> AccountSdk::Create(std::shared_ptr<Core::TandelleSer
     return sdk;
 }
 
+void AccountSdk::ResetForTests() {
+    auto& held = Held();
+    std::lock_guard lock(held.mutex);
+    for (const auto& unbind : held.unbind) unbind();
+    held.unbind.clear();
+    held.uiHooks = held.localizeBinder = false;
+}
+
 std::shared_ptr<AccountSdk> AccountSdk::Bootstrap(const AccountSdkConfig& config) {
     if (!config.Core) throw std::invalid_argument("AccountSdk.Bootstrap: no service front");
     Localization::Instance().Inject(std::make_shared<ConcreteLocalization>());
@@ -236,7 +256,8 @@ std::shared_ptr<AccountSdk> AccountSdk::Bootstrap(const AccountSdkConfig& config
         std::lock_guard lock(held.mutex);
         if (!held.localizeBinder) {
             held.localizeBinder = true;
-            Utils::CloudSaveUiUtil::AddLocalizeAction.Add([](const engine::Ref<platform::Text>& text, const std::string& term) {
+            Keep(held.unbind, Utils::CloudSaveUiUtil::AddLocalizeAction,
+                 [](const engine::Ref<platform::Text>& text, const std::string& term) {
                 if (!text) return;
                 auto& object = text->gameObject();
                 auto localize = object.GetComponent<platform::localization::LocalizeTerm>();

@@ -141,6 +141,9 @@ public:
     static std::shared_ptr<AccountSdk> Bootstrap(const AccountSdkConfig& config);
     // The facade alone: accounts canvas, UI parents, switch-user handling.
     static std::shared_ptr<AccountSdk> Create(std::shared_ptr<Core::TandelleServiceCore> core);
+    // For tests: takes back the UI hooks and the localize binder the first start registered, so
+    // tests that record the hooks later see only their own.
+    static void ResetForTests();
     ~AccountSdk() override;
     AccountSdk(const AccountSdk&) = delete;
     AccountSdk& operator=(const AccountSdk&) = delete;

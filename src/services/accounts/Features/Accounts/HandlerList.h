@@ -11,14 +11,13 @@
 // - Snapshot() is the list as it is now; a raise walks it, so handlers added or removed while it
 //   runs take effect from the next raise.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <type_traits>
-#include <typeindex>
 #include <utility>
 #include <vector>
+
+#include "task/HandlerStore.h"
 
 namespace Tandelle::Services::Accounts {
 
@@ -28,7 +27,7 @@ class HandlerList;
 template <class R, class... Args>
 class HandlerList<R(Args...)> {
 public:
-    using Token = std::uint64_t;
+    using Token = platform::handlers::Token;
     using Function = std::function<R(Args...)>;
     using List = std::vector<std::shared_ptr<const Function>>;
 
@@ -46,64 +45,37 @@ public:
         requires std::is_same_v<P, R (*)(Args...)>
     Token Add(P function) {
         if (!function) return 0;
-        return Publish(function, Identity::Of(static_cast<void*>(nullptr), function));
+        return Publish(function, Identity::Of(nullptr, function));
     }
 
     bool Remove(Token token) {
-        return RemoveLast([token](const Entry& e) { return e.token == token; });
+        return store_.RemoveLast([token](const Entry& e) { return e.token == token; });
     }
     template <class T, class M>
         requires std::is_member_function_pointer_v<M>
     bool Remove(T* object, M method) {
-        const Identity wanted = Identity::Of(object, method);
-        return RemoveLast([&](const Entry& e) { return e.identity.Equals(wanted); });
+        return RemoveIdentity(Identity::Of(object, method));
     }
     template <class P>
         requires std::is_same_v<P, R (*)(Args...)>
     bool Remove(P function) {
-        const Identity wanted = Identity::Of(static_cast<void*>(nullptr), function);
-        return RemoveLast([&](const Entry& e) { return e.identity.Equals(wanted); });
+        return RemoveIdentity(Identity::Of(nullptr, function));
     }
 
     List Snapshot() const {
-        std::lock_guard lock(mutex_);
+        const auto entries = store_.Snapshot();
         List out;
-        if (entries_) {
-            out.reserve(entries_->size());
-            for (const Entry& e : *entries_) out.push_back(e.run);
+        if (entries) {
+            out.reserve(entries->size());
+            for (const Entry& e : *entries) out.push_back(e.run);
         }
         return out;
     }
-    bool Empty() const {
-        std::lock_guard lock(mutex_);
-        return !entries_;
-    }
-    void Clear() {
-        std::lock_guard lock(mutex_);
-        entries_.reset();
-    }
+    bool Empty() const { return !store_.Snapshot(); }
+    void Clear() { store_.Clear(); }
 
 private:
-    struct Identity {
-        const void* object = nullptr;
-        std::type_index type = std::type_index(typeid(void));
-        std::shared_ptr<const void> target;
-        bool (*same)(const void*, const void*) = nullptr;
-
-        template <class T, class P>
-        static Identity Of(T* object, P pointer) {
-            Identity id;
-            id.object = static_cast<const void*>(object);
-            id.type = std::type_index(typeid(P));
-            id.target = std::make_shared<const P>(pointer);
-            id.same = [](const void* a, const void* b) { return *static_cast<const P*>(a) == *static_cast<const P*>(b); };
-            return id;
-        }
-        bool Equals(const Identity& other) const {
-            return same && other.same && object == other.object && type == other.type &&
-                   same(target.get(), other.target.get());
-        }
-    };
+    using Identity = platform::handlers::Identity;
     struct Entry {
         Token token = 0;
         std::shared_ptr<const Function> run;
@@ -111,30 +83,13 @@ private:
     };
 
     Token Publish(Function fn, Identity identity) {
-        std::lock_guard lock(mutex_);
-        auto list = entries_ ? std::make_shared<std::vector<Entry>>(*entries_) : std::make_shared<std::vector<Entry>>();
-        list->push_back(Entry{++next_, std::make_shared<const Function>(std::move(fn)), std::move(identity)});
-        entries_ = std::move(list);
-        return next_;
+        return store_.Publish(Entry{0, std::make_shared<const Function>(std::move(fn)), std::move(identity)});
+    }
+    bool RemoveIdentity(const Identity& wanted) {
+        return store_.RemoveLast([&wanted](const Entry& e) { return e.identity.Equals(wanted); });
     }
 
-    template <class Match>
-    bool RemoveLast(Match match) {
-        std::lock_guard lock(mutex_);
-        if (!entries_) return false;
-        for (std::size_t i = entries_->size(); i-- > 0;) {
-            if (!match((*entries_)[i])) continue;
-            auto list = std::make_shared<std::vector<Entry>>(*entries_);
-            list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
-            entries_ = list->empty() ? nullptr : std::move(list);
-            return true;
-        }
-        return false;
-    }
-
-    mutable std::mutex mutex_;
-    std::shared_ptr<const std::vector<Entry>> entries_;
-    Token next_ = 0;
+    platform::handlers::Store<Entry> store_;
 };
 
 }  // namespace Tandelle::Services::Accounts

@@ -39,9 +39,6 @@ const RestOperation GetIdentityVN{"POST", "/Idcheck/GetIdentityVN", PostCheck, &
 
 }  // namespace
 
-IdcheckClient::IdcheckClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient)
-    : RestClient(std::move(baseUrl), std::move(httpClient)) {}
-
 template <class Reply, class Body>
 Task<Reply> IdcheckClient::SendChecked(const RestOperation& operation, const std::optional<Body>& body,
                                        std::stop_token stop) {

@@ -22,7 +22,7 @@ namespace Tandelle::Idcheck::V1 {
 
 class IdcheckClient : public Services::Core::Rest::RestClient {
 public:
-    IdcheckClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient);
+    using RestClient::RestClient;
 
     virtual platform::Task<ValidateResponse> ValidateAsync(const std::optional<ValidateRequest>& body);
     virtual platform::Task<ValidateResponse> ValidateAsync(const std::optional<ValidateRequest>& body,

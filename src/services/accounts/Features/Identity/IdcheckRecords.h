@@ -74,27 +74,35 @@ struct UserIdentity {
     }
 };
 
-struct ValidateResponse {
+// The reply of a check, of either form: its status and the stored identity.
+template <class Identity>
+struct ValidateReply {
     ValidateStatus Status = ValidateStatus::UNKNOWN;
-    std::optional<UserIdentity> User;
+    std::optional<Identity> User;
 
     static constexpr auto JsonMembers() {
         using namespace Wire;
         return std::tuple{
-            JsonMember("status", &ValidateResponse::Status, MayBeAbsent, EnumText{}),
-            JsonMember("user", &ValidateResponse::User, MayBeNull),
+            JsonMember("status", &ValidateReply::Status, MayBeAbsent, EnumText{}),
+            JsonMember("user", &ValidateReply::User, MayBeNull),
         };
     }
 };
 
-struct GetIdentityResponse {
-    std::optional<UserIdentity> User;
+// The reply of an identity read, of either form.
+template <class Identity>
+struct IdentityReply {
+    std::optional<Identity> User;
 
     static constexpr auto JsonMembers() {
         using namespace Wire;
-        return std::tuple{JsonMember("user", &GetIdentityResponse::User, MayBeNull)};
+        return std::tuple{JsonMember("user", &IdentityReply::User, MayBeNull)};
     }
 };
+
+// Each its own type, so that a failure to read one names it.
+struct ValidateResponse : ValidateReply<UserIdentity> {};
+struct GetIdentityResponse : IdentityReply<UserIdentity> {};
 
 struct NotifyUserSessionRequest {
     std::optional<std::string> Sessionid;
@@ -224,27 +232,8 @@ struct VNUserIdentity {
     }
 };
 
-struct ValidateVNResponse {
-    ValidateStatus Status = ValidateStatus::UNKNOWN;
-    std::optional<VNUserIdentity> User;
-
-    static constexpr auto JsonMembers() {
-        using namespace Wire;
-        return std::tuple{
-            JsonMember("status", &ValidateVNResponse::Status, MayBeAbsent, EnumText{}),
-            JsonMember("user", &ValidateVNResponse::User, MayBeNull),
-        };
-    }
-};
-
-struct GetIdentityVNResponse {
-    std::optional<VNUserIdentity> User;
-
-    static constexpr auto JsonMembers() {
-        using namespace Wire;
-        return std::tuple{JsonMember("user", &GetIdentityVNResponse::User, MayBeNull)};
-    }
-};
+struct ValidateVNResponse : ValidateReply<VNUserIdentity> {};
+struct GetIdentityVNResponse : IdentityReply<VNUserIdentity> {};
 
 }  // namespace Tandelle::Idcheck::V1
 

@@ -21,6 +21,17 @@ void Localization::Inject(std::shared_ptr<ILocalizationAccount> t) {
     t->InjectEvent();
 }
 
+void Localization::ResetForTests() {
+    Localization& self = Instance();
+    std::shared_ptr<ILocalizationAccount> previous;
+    {
+        std::lock_guard lock(self.mutex_);
+        previous = std::exchange(self._localization, nullptr);
+    }
+    if (previous) previous->RemoveEvent();
+    self.OnLocalizeEvent.Clear();
+}
+
 std::string Localization::CurrentLanguage() const {
     const auto held = Held();
     return held ? held->CurrentLanguage() : std::string();

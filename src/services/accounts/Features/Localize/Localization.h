@@ -44,6 +44,10 @@ public:
     // warning) for a number that names no language.
     std::string GetCultureFromCurrentLanguage() const;
 
+    // For tests: back to nothing injected (the implementation's subscription is removed) and no
+    // handler on OnLocalizeEvent, as at process start.
+    static void ResetForTests();
+
 private:
     friend class Core::Libs::Singleton<Localization>;
     Localization() = default;

@@ -18,9 +18,6 @@ constexpr RestOperation UnTagMails{"POST", "/Mail/UnTagMails"};
 
 }  // namespace
 
-MailClient::MailClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient)
-    : RestClient(std::move(baseUrl), std::move(httpClient)) {}
-
 Task<GetMailsResponse> MailClient::GetMailsAsync(const std::optional<GetMailsRequest>& body) {
     return GetMailsAsync(body, {});
 }

@@ -17,7 +17,7 @@ namespace Tandelle::MailService::V1 {
 // A request that is none is sent as the JSON text null.
 class MailClient : public Services::Core::Rest::RestClient {
 public:
-    MailClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient);
+    using RestClient::RestClient;
 
     virtual platform::Task<GetMailsResponse> GetMailsAsync(const std::optional<GetMailsRequest>& body);
     virtual platform::Task<GetMailsResponse> GetMailsAsync(const std::optional<GetMailsRequest>& body,

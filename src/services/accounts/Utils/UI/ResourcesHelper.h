@@ -64,6 +64,8 @@ public:
         if (!resources) throw std::logic_error("ResourcesHelper.Load before a loader was injected");
         return resources->template Load<T>(resPath);
     }
+    // For tests: back to no loader, as at process start.
+    static void ResetForTests() { Instance().Inject(nullptr); }
 
 private:
     friend class Core::Libs::Singleton<ResourcesHelper>;

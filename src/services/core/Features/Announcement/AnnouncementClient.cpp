@@ -13,10 +13,6 @@ constexpr RestOperation Announcements{"GET", "/Announcement/Announcements"};
 
 }  // namespace
 
-AnnouncementClient::AnnouncementClient(std::optional<std::string> baseUrl,
-                                       std::shared_ptr<platform::HttpClient> httpClient)
-    : RestClient(std::move(baseUrl), std::move(httpClient)) {}
-
 Task<std::vector<AnnouncementOpenAPIModel>> AnnouncementClient::AnnouncementsAsync() {
     return AnnouncementsAsync(std::stop_token{});
 }

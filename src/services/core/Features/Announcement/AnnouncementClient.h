@@ -15,7 +15,7 @@ namespace Tandelle::Announcement::V1 {
 
 class AnnouncementClient : public Services::Core::Rest::RestClient {
 public:
-    AnnouncementClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient);
+    using RestClient::RestClient;
 
     // GET "/Announcement/Announcements": every announcement in the reply's order; one element that
     // does not read fails the whole list.

@@ -13,10 +13,6 @@ constexpr RestOperation Configurations{"POST", "/Configurator/Configurations"};
 
 }  // namespace
 
-ConfiguratorClient::ConfiguratorClient(std::optional<std::string> baseUrl,
-                                       std::shared_ptr<platform::HttpClient> httpClient)
-    : RestClient(std::move(baseUrl), std::move(httpClient)) {}
-
 Task<ConfigurationInfo> ConfiguratorClient::ConfigurationsAsync() { return ConfigurationsAsync(std::stop_token{}); }
 Task<ConfigurationInfo> ConfiguratorClient::ConfigurationsAsync(std::stop_token cancellationToken) {
     return SendAsync<ConfigurationInfo>(Configurations, std::move(cancellationToken));

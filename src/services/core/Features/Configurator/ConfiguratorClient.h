@@ -14,7 +14,7 @@ namespace Tandelle::Configurator::V1 {
 
 class ConfiguratorClient : public Services::Core::Rest::RestClient {
 public:
-    ConfiguratorClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient);
+    using RestClient::RestClient;
 
     // POST "/Configurator/Configurations" without a body.
     virtual platform::Task<ConfigurationInfo> ConfigurationsAsync();

@@ -14,9 +14,6 @@ constexpr RestOperation Exchange{"POST", "/v1/GiftCode/Exchange", RestReachabili
 
 }  // namespace
 
-GiftCodeClient::GiftCodeClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient)
-    : RestClient(std::move(baseUrl), std::move(httpClient)) {}
-
 Task<ExchangeReply> GiftCodeClient::ExchangeAsync(const ExchangeRequest& body) { return ExchangeAsync(body, {}); }
 Task<ExchangeReply> GiftCodeClient::ExchangeAsync(const ExchangeRequest& body, std::stop_token cancellationToken) {
     return SendAsync<ExchangeReply>(Exchange, body, std::move(cancellationToken));

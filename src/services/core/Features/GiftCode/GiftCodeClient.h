@@ -15,7 +15,7 @@ namespace Tandelle::GiftCode::V1 {
 
 class GiftCodeClient : public Services::Core::Rest::RestClient {
 public:
-    GiftCodeClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient);
+    using RestClient::RestClient;
 
     // POST "/v1/GiftCode/Exchange". A request without a code fails with the JSON writer's error.
     virtual platform::Task<ExchangeReply> ExchangeAsync(const ExchangeRequest& body);

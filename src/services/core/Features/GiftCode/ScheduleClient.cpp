@@ -14,9 +14,6 @@ constexpr RestOperation RefreshStockInfoGet{"GET", "/v1/Schedule/RefreshStockInf
 
 }  // namespace
 
-ScheduleClient::ScheduleClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient)
-    : RestClient(std::move(baseUrl), std::move(httpClient)) {}
-
 Task<void> ScheduleClient::RefreshStockInfoPostAsync() { return RefreshStockInfoPostAsync(std::stop_token{}); }
 Task<void> ScheduleClient::RefreshStockInfoPostAsync(std::stop_token cancellationToken) {
     return SendAsync<void>(RefreshStockInfoPost, std::move(cancellationToken));

@@ -14,7 +14,7 @@ namespace Tandelle::GiftCode::V1 {
 
 class ScheduleClient : public Services::Core::Rest::RestClient {
 public:
-    ScheduleClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient);
+    using RestClient::RestClient;
 
     // POST "/v1/Schedule/RefreshStockInfo".
     virtual platform::Task<void> RefreshStockInfoPostAsync();

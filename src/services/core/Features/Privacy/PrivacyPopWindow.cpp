@@ -13,22 +13,6 @@
 namespace Tandelle::Privacy {
 namespace {
 
-engine::Ref<PrivacyPopWindow>& StoredInstance() {
-    static engine::Ref<PrivacyPopWindow> instance;
-    return instance;
-}
-
-engine::Ref<engine::GameObject>& CachedTemplate() {
-    static engine::Ref<engine::GameObject> cached;
-    return cached;
-}
-
-template <class T>
-engine::Ref<T> Part(const engine::Component& root, std::string_view path) {
-    engine::Transform* t = root.transform().Find(path);
-    return t ? t->gameObject().GetComponent<T>() : engine::Ref<T>();
-}
-
 void SetLabel(const engine::Ref<platform::Text>& text, const std::string& value) {
     if (text) text->SetText(value);
 }
@@ -49,25 +33,20 @@ bool UsePdns() {
 }  // namespace
 
 engine::Ref<PrivacyPopWindow> PrivacyPopWindow::Instance() {
-    if (!StoredInstance()) {
-        auto object = detail::InstantiateHidden(CachedTemplate(), PREFAB_PATH,
-                                                "path:Prefabs/PrivacyPopWindow没有找到隐私弹窗的预制体");
-        if (object) StoredInstance() = object->GetComponent<PrivacyPopWindow>();
-    }
-    return StoredInstance();
+    return detail::WindowInstance<PrivacyPopWindow>::Get(PREFAB_PATH, "path:Prefabs/PrivacyPopWindow没有找到隐私弹窗的预制体");
 }
 
 void PrivacyPopWindow::Awake() {
-    m_titleText = Part<platform::Text>(*this, "title");
-    m_buttonAgree = Part<platform::Button>(*this, "content/agreeButton");
-    m_buttonAgreeText = Part<platform::Text>(*this, "content/agreeButton/Text");
-    m_buttonRefuse = Part<platform::Button>(*this, "content/refuseButton");
-    m_buttonRefuseText = Part<platform::Text>(*this, "content/refuseButton/Text");
-    m_buttonCancel = Part<platform::Button>(*this, "content/cancelButton");
-    m_buttonCancelText = Part<platform::Text>(*this, "content/cancelButton/Text");
-    m_buttonReset = Part<platform::Button>(*this, "content/resetButton");
-    m_buttonResetText = Part<platform::Text>(*this, "content/resetButton/Text");
-    m_contenText = Part<TandelleHyperlinkText>(*this, "content/Scroll View/Viewport/Content");
+    m_titleText = detail::Part<platform::Text>(*this, "title");
+    m_buttonAgree = detail::Part<platform::Button>(*this, "content/agreeButton");
+    m_buttonAgreeText = detail::Part<platform::Text>(*this, "content/agreeButton/Text");
+    m_buttonRefuse = detail::Part<platform::Button>(*this, "content/refuseButton");
+    m_buttonRefuseText = detail::Part<platform::Text>(*this, "content/refuseButton/Text");
+    m_buttonCancel = detail::Part<platform::Button>(*this, "content/cancelButton");
+    m_buttonCancelText = detail::Part<platform::Text>(*this, "content/cancelButton/Text");
+    m_buttonReset = detail::Part<platform::Button>(*this, "content/resetButton");
+    m_buttonResetText = detail::Part<platform::Text>(*this, "content/resetButton/Text");
+    m_contenText = detail::Part<TandelleHyperlinkText>(*this, "content/Scroll View/Viewport/Content");
     m_Canvas = GetComponent<platform::Canvas>();
 
     const engine::Ref<PrivacyPopWindow> self(this);
@@ -102,13 +81,11 @@ void PrivacyPopWindow::OnEnable() { Subscribe(); }
 void PrivacyPopWindow::OnDisable() { Unsubscribe(); }
 
 void PrivacyPopWindow::OnDestroy() {
-    if (StoredInstance().get() == this) StoredInstance() = {};
+    detail::WindowInstance<PrivacyPopWindow>::Forget(this);
 }
 
 void PrivacyPopWindow::Show(engine::Transform* parent, int sortingOrder, std::function<void()> cb) {
-    if (parent) transform().SetParent(parent, false);
-    if (m_Canvas) m_Canvas->SetSortingOrder(sortingOrder);
-    gameObject().SetActive(true);
+    detail::ShowWindow(*this, m_Canvas, parent, sortingOrder);
     closeCb = std::move(cb);
 }
 

@@ -10,43 +10,22 @@
 namespace Tandelle::Privacy {
 namespace {
 
-engine::Ref<PrivacySumWindow>& StoredInstance() {
-    static engine::Ref<PrivacySumWindow> instance;
-    return instance;
-}
-
-engine::Ref<engine::GameObject>& CachedTemplate() {
-    static engine::Ref<engine::GameObject> cached;
-    return cached;
-}
-
-template <class T>
-engine::Ref<T> Part(const engine::Component& root, std::string_view path) {
-    engine::Transform* t = root.transform().Find(path);
-    return t ? t->gameObject().GetComponent<T>() : engine::Ref<T>();
-}
-
 constexpr std::string_view kItemPath = "bg/Scroll View/Viewport/Content/item";
 
 }  // namespace
 
 engine::Ref<PrivacySumWindow> PrivacySumWindow::Instance() {
-    if (!StoredInstance()) {
-        auto object = detail::InstantiateHidden(CachedTemplate(), PREFAB_PATH,
-                                                "path:Prefabs/PrivacySumWindow没有找到隐私弹窗的预制体");
-        if (object) StoredInstance() = object->GetComponent<PrivacySumWindow>();
-    }
-    return StoredInstance();
+    return detail::WindowInstance<PrivacySumWindow>::Get(PREFAB_PATH, "path:Prefabs/PrivacySumWindow没有找到隐私弹窗的预制体");
 }
 
 void PrivacySumWindow::Awake() {
-    titleText = Part<platform::Text>(*this, "bg/title");
-    bg = Part<platform::Image>(*this, "bg");
-    unitBtn = Part<platform::Button>(*this, kItemPath);
-    unitBg = Part<platform::Image>(*this, std::string(kItemPath) + "/Image");
-    unitText = Part<platform::Text>(*this, std::string(kItemPath) + "/Text");
-    closeBtn = Part<platform::Button>(*this, "bg/close");
-    closeBtnImage = Part<platform::Image>(*this, "bg/close/Image");
+    titleText = detail::Part<platform::Text>(*this, "bg/title");
+    bg = detail::Part<platform::Image>(*this, "bg");
+    unitBtn = detail::Part<platform::Button>(*this, kItemPath);
+    unitBg = detail::Part<platform::Image>(*this, std::string(kItemPath) + "/Image");
+    unitText = detail::Part<platform::Text>(*this, std::string(kItemPath) + "/Text");
+    closeBtn = detail::Part<platform::Button>(*this, "bg/close");
+    closeBtnImage = detail::Part<platform::Image>(*this, "bg/close/Image");
     m_Canvas = GetComponent<platform::Canvas>();
     const engine::Ref<PrivacySumWindow> self(this);
     if (closeBtn)
@@ -58,14 +37,12 @@ void PrivacySumWindow::Awake() {
 }
 
 void PrivacySumWindow::OnDestroy() {
-    if (StoredInstance().get() == this) StoredInstance() = {};
+    detail::WindowInstance<PrivacySumWindow>::Forget(this);
 }
 
 void PrivacySumWindow::Show(engine::Transform* parent, int sortingOrder, std::function<void()> cb) {
-    if (parent) transform().SetParent(parent, false);
-    if (m_Canvas) m_Canvas->SetSortingOrder(sortingOrder);
     closeCallback = std::move(cb);
-    gameObject().SetActive(true);
+    detail::ShowWindow(*this, m_Canvas, parent, sortingOrder);
 }
 
 void PrivacySumWindow::InitWithData() {

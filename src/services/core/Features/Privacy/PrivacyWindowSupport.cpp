@@ -25,6 +25,13 @@ engine::Ref<engine::GameObject> InstantiateHidden(engine::Ref<engine::GameObject
     return copy;
 }
 
+void ShowWindow(engine::Component& window, const engine::Ref<platform::Canvas>& canvas, engine::Transform* parent,
+                int sortingOrder) {
+    if (parent) window.transform().SetParent(parent, false);
+    if (canvas) canvas->SetSortingOrder(sortingOrder);
+    window.gameObject().SetActive(true);
+}
+
 std::optional<std::vector<AgreementLink>> DocumentAgreements() {
     const auto document = PrivacyViewManager::Instance()->GetAssetJObject();
     if (!document) return std::nullopt;

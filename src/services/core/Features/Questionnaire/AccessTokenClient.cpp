@@ -14,9 +14,6 @@ constexpr RestOperation Get{"GET", "/AccessToken/Get"};
 
 }  // namespace
 
-AccessTokenClient::AccessTokenClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient)
-    : RestClient(std::move(baseUrl), std::move(httpClient)) {}
-
 Task<void> AccessTokenClient::RefreshAsync() { return RefreshAsync(std::stop_token{}); }
 Task<void> AccessTokenClient::RefreshAsync(std::stop_token cancellationToken) {
     return SendAsync<void>(Refresh, std::move(cancellationToken));

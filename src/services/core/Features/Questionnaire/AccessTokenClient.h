@@ -13,7 +13,7 @@ namespace Tandelle::Questionnaire::V1 {
 
 class AccessTokenClient : public Services::Core::Rest::RestClient {
 public:
-    AccessTokenClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient);
+    using RestClient::RestClient;
 
     // PUT "/AccessToken/Refresh"; a 200 completes whatever its body.
     virtual platform::Task<void> RefreshAsync();

@@ -14,10 +14,6 @@ constexpr RestOperation AnswerStatus{"POST", "/Questionnaire/AnswerStatus"};
 
 }  // namespace
 
-QuestionnaireClient::QuestionnaireClient(std::optional<std::string> baseUrl,
-                                         std::shared_ptr<platform::HttpClient> httpClient)
-    : RestClient(std::move(baseUrl), std::move(httpClient)) {}
-
 Task<QuestionnaireInfo> QuestionnaireClient::GetByUrlAsync(const QuestionnaireRequest& body) {
     return GetByUrlAsync(body, {});
 }

@@ -14,7 +14,7 @@ namespace Tandelle::Questionnaire::V1 {
 
 class QuestionnaireClient : public Services::Core::Rest::RestClient {
 public:
-    QuestionnaireClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient);
+    using RestClient::RestClient;
 
     // POST "/Questionnaire/GetByUrl".
     virtual platform::Task<QuestionnaireInfo> GetByUrlAsync(const QuestionnaireRequest& body);

@@ -13,9 +13,6 @@ constexpr RestOperation UtcNow{"GET", "/Time/UtcNow"};
 
 }  // namespace
 
-TimeClient::TimeClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient)
-    : RestClient(std::move(baseUrl), std::move(httpClient)) {}
-
 Task<UtcNowResponse> TimeClient::UtcNowAsync() { return UtcNowAsync(std::stop_token{}); }
 Task<UtcNowResponse> TimeClient::UtcNowAsync(std::stop_token cancellationToken) {
     return SendAsync<UtcNowResponse>(UtcNow, std::move(cancellationToken));

@@ -14,7 +14,7 @@ namespace Tandelle::ServerTime::V1 {
 
 class TimeClient : public Services::Core::Rest::RestClient {
 public:
-    TimeClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient);
+    using RestClient::RestClient;
 
     // GET "/Time/UtcNow".
     virtual platform::Task<UtcNowResponse> UtcNowAsync();
