@@ -133,8 +133,9 @@ public:
     // Subscribes again after an error, `attempts` subscriptions in all (at least one).
     Observable Retry(int attempts) const;
     // As Retry, with a pause of `delay` before each new attempt. onError(error) (or
-    // onError(const E&) when E is given) runs at every failure, the last one included; with E
-    // given, other errors are not retried and pass through.
+    // onError(const E&) when E is given) runs at every failure, the last one included, once the
+    // pause before the next attempt has started; with E given, other errors are not retried and
+    // pass through.
     template <class E = void, class F = std::nullptr_t>
     Observable RetryWithDelay(int attempts, Duration delay, F onError = nullptr) const;
     // One subscription to this stream shared by all current subscribers. It starts with the first

@@ -128,18 +128,22 @@ private:
     platform::VirtualClock::TimerId timer_ = 0;
 };
 
-// Decides whether an error is retried; may itself throw (that error then ends the stream).
+// Decides whether an error is retried.
 using RetryFilter = std::function<bool(std::exception_ptr)>;
+// Told of each error the filter took, once the next attempt is set up (a watcher who then moves the
+// clock finds the retry's timer there); may throw, and that error then ends the stream.
+using RetryReport = std::function<void(std::exception_ptr)>;
 
 template <class T>
 class RetrySink final : public IObserver<T>, public IDisposable, public std::enable_shared_from_this<RetrySink<T>> {
 public:
-    RetrySink(Observable<T> source, Observer<T> down, int attempts, Duration delay, RetryFilter filter)
+    RetrySink(Observable<T> source, Observer<T> down, int attempts, Duration delay, RetryFilter filter, RetryReport report)
         : source_(std::move(source)),
           down_(std::move(down)),
           attempts_(attempts < 1 ? 1 : attempts),
           delay_(delay),
-          filter_(std::move(filter)) {}
+          filter_(std::move(filter)),
+          report_(std::move(report)) {}
 
     // Starts the next attempt. A source that fails while being subscribed asks for the next one
     // from inside; that request is run by this loop rather than by recursion.
@@ -184,26 +188,27 @@ public:
     }
     void OnError(std::exception_ptr error) override {
         if (stopped_.load(std::memory_order_acquire)) return;
+        const bool taken = !filter_ || filter_(error);
         bool retry = false;
-        try {
-            retry = !filter_ || filter_(error);
-        } catch (...) {
-            error = std::current_exception();
-        }
+        platform::VirtualClock::TimerId timer = 0;
         {
             std::lock_guard lock(mutex_);
             if (stopped_.load(std::memory_order_acquire)) return;
-            if (retry && made_ < attempts_) {
-                if (delay_ > Duration::zero()) {
-                    timer_ = Clock().Schedule(delay_, [self = this->shared_from_this()] { self->Resubscribe(); });
-                    return;
-                }
-            } else {
+            retry = taken && made_ < attempts_;
+            if (retry && delay_ > Duration::zero())
+                timer = timer_ = Clock().Schedule(delay_, [self = this->shared_from_this()] { self->Resubscribe(); });
+        }
+        if (taken && report_) {
+            try {
+                report_(error);
+            } catch (...) {
+                error = std::current_exception();
+                if (timer) Clock().Cancel(timer);
                 retry = false;
             }
         }
         if (retry) {
-            Resubscribe();
+            if (!timer) Resubscribe();
             return;
         }
         if (!stopped_.exchange(true, std::memory_order_acq_rel)) down_.OnError(std::move(error));
@@ -226,6 +231,7 @@ private:
     const int attempts_;
     const Duration delay_;
     RetryFilter filter_;
+    RetryReport report_;
     std::atomic<bool> stopped_{false};
     SerialSubscription current_;
     std::mutex mutex_;  // guards the fields below
@@ -236,9 +242,9 @@ private:
 };
 
 template <class T>
-Observable<T> MakeRetry(Observable<T> source, int attempts, Duration delay, RetryFilter filter) {
-    return Observable<T>([source = std::move(source), attempts, delay, filter = std::move(filter)](Observer<T> down) {
-        auto sink = std::make_shared<RetrySink<T>>(source, std::move(down), attempts, delay, filter);
+Observable<T> MakeRetry(Observable<T> source, int attempts, Duration delay, RetryFilter filter, RetryReport report = nullptr) {
+    return Observable<T>([source = std::move(source), attempts, delay, filter = std::move(filter), report = std::move(report)](Observer<T> down) {
+        auto sink = std::make_shared<RetrySink<T>>(source, std::move(down), attempts, delay, filter, report);
         sink->Resubscribe();
         return Subscription(sink);
     });
@@ -302,23 +308,33 @@ Observable<T> Observable<T>::Retry(int attempts) const {
 template <class T>
 template <class E, class F>
 Observable<T> Observable<T>::RetryWithDelay(int attempts, Duration delay, F onError) const {
-    constexpr bool hasCallback = !std::is_null_pointer_v<F>;
-    detail::RetryFilter filter = [onError = std::move(onError)](std::exception_ptr error) -> bool {
-        if constexpr (std::is_void_v<E>) {
-            if constexpr (hasCallback) onError(error);
-            return true;
-        } else {
+    detail::RetryFilter filter;
+    if constexpr (!std::is_void_v<E>) {
+        filter = [](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
-            } catch (const E& e) {
-                if constexpr (hasCallback) onError(e);
+            } catch (const E&) {
                 return true;
             } catch (...) {
                 return false;
             }
-        }
-    };
-    return detail::MakeRetry(*this, attempts, delay, std::move(filter));
+        };
+    }
+    detail::RetryReport report;
+    if constexpr (!std::is_null_pointer_v<F>) {
+        report = [onError = std::move(onError)](std::exception_ptr error) {
+            if constexpr (std::is_void_v<E>) {
+                onError(error);
+            } else {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const E& e) {
+                    onError(e);
+                }
+            }
+        };
+    }
+    return detail::MakeRetry(*this, attempts, delay, std::move(filter), std::move(report));
 }
 
 template <class T>

@@ -222,6 +222,31 @@ TEST_F(TimeTest, RetryWithDelayPassesOtherErrorsAndStopsOnDispose) {
     EXPECT_EQ(checks, 1);
 }
 
+// A watcher that moves the clock when it hears of a failure finds the retry's pause already begun;
+// a report that throws ends the stream with its own error and leaves no timer behind.
+TEST_F(TimeTest, RetryWithDelayReportsOnceThePauseHasBegun) {
+    bool ready = false;
+    int checks = 0;
+    std::vector<std::size_t> timersAtReport;
+    Recorder<bool> r;
+    ReadinessCheck(ready, checks)
+        .RetryWithDelay<NotReady>(3, 2s, [&](const NotReady&) { timersAtReport.push_back(Clock().PendingTimers()); })
+        .Subscribe(r.AsObserver());
+    Advance(4s);
+    EXPECT_EQ(checks, 3);
+    EXPECT_EQ(timersAtReport, (std::vector<std::size_t>{1, 1, 0}));  // the last failure has no pause
+
+    checks = 0;
+    Recorder<bool> failed;
+    ReadinessCheck(ready, checks)
+        .RetryWithDelay<NotReady>(3, 2s, [](const NotReady&) { throw std::runtime_error("report failed"); })
+        .Subscribe(failed.AsObserver());
+    EXPECT_EQ(failed.ErrorText(), "report failed");
+    EXPECT_EQ(Clock().PendingTimers(), 0u);
+    Advance(10s);
+    EXPECT_EQ(checks, 1);
+}
+
 TEST_F(TimeTest, ObserveOnMainThreadDeliversAtTheNextDrain) {
     Subject<int> subject;
     std::vector<int> values;

@@ -21,13 +21,21 @@ TEST_F(PaymentFaultTest, TwoPurchasesWithCrossedAnswersEachTakeTheirOwn) {
     auto first = Watch(payment->Purchase(kGems, 1));
     auto second = Watch(payment->Purchase(kGems, 2));
     PumpUntil([&] { return store->payCalls.size() == 2; });
-    // The second order's answer comes first and reaches both waiting purchases.
-    const auto calls = store->payCalls;
+    // The purchases run side by side, so either may reach the store first: the order's charge
+    // (one item or two) tells whose call is whose.
+    auto calls = store->payCalls;
     store->payCalls.clear();
-    store->callPay(calls[1].orderId, calls[1].productId, calls[1].productName, calls[1].price, calls[1].extra);
+    const auto charged = [&](const storestandin::PayCall& call) { return server->Payments().Get(std::stoll(call.orderId))->charged; };
+    if (charged(calls[0]) > charged(calls[1])) std::swap(calls[0], calls[1]);
+    const auto answer = [&](const storestandin::PayCall& call) {
+        store->callPay(call.orderId, call.productId, call.productName, call.price, call.extra);
+    };
+    // The second order's answer comes first and reaches both waiting purchases.
+    answer(calls[1]);
     PumpUntil([&] { return second->Ended(); });
+    for (int i = 0; i < 5; ++i) Step();
     EXPECT_FALSE(first->Ended()) << "another order's answer is left to that order";
-    store->callPay(calls[0].orderId, calls[0].productId, calls[0].productName, calls[0].price, calls[0].extra);
+    answer(calls[0]);
     PumpUntil([&] { return first->Ended(); });
     ASSERT_TRUE(first->values.at(0)->IsOk());
     ASSERT_TRUE(second->values.at(0)->IsOk());
