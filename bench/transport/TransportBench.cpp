@@ -2,8 +2,11 @@
 // server, one after another and with 32 in flight. Prints requests per second of both and the ratio.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
-#include <deque>
+#include <mutex>
+#include <stdexcept>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,21 +93,50 @@ platform::Task<platform::JsonValue> Call(const platform::JsonValue& request) {
     return Client()->CallRpc<platform::JsonValue, platform::JsonValue>("functions/echo", request);
 }
 
+// Keeps `window` calls running, as the bare loop does: a call that ends starts the next one on the
+// thread its continuation runs on.
+class CallsInFlight {
+public:
+    CallsInFlight(const platform::JsonValue& request, int calls) : request_(request), calls_(calls) {}
+
+    void Run(int window) {
+        for (int i = 0; i < window; ++i) StartNext();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return done_ == calls_; });
+        if (failed_) throw std::runtime_error("calls failed");
+    }
+
+private:
+    void StartNext() {
+        if (started_.fetch_add(1) >= calls_) return;
+        Call(request_).Then([this](platform::Task<platform::JsonValue> t) {
+            const bool faulted = t.IsFaulted();
+            StartNext();
+            std::lock_guard lock(mutex_);
+            if (faulted) ++failed_;
+            if (++done_ == calls_) changed_.notify_all();
+        });
+    }
+
+    const platform::JsonValue& request_;
+    const int calls_;
+    std::atomic<int> started_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int done_ = 0, failed_ = 0;
+};
+
 void Transport(benchmark::State& state) {
-    const auto window = static_cast<size_t>(state.range(0));
+    const auto window = static_cast<int>(state.range(0));
     const auto request = platform::ParseJsonDocument(loopback::kBody);
     auto round = [&](int total) {
-        std::deque<platform::Task<platform::JsonValue>> flying;
-        for (int i = 0; i < total; ++i) {
-            if (flying.size() == window) {
-                benchmark::DoNotOptimize(flying.front().Get().size());
-                flying.pop_front();
-            }
-            flying.push_back(Call(request));
+        if (window == 1) {
+            for (int i = 0; i < total; ++i) benchmark::DoNotOptimize(Call(request).Get().size());
+        } else {
+            CallsInFlight(request, total).Run(window);
         }
-        for (auto& t : flying) benchmark::DoNotOptimize(t.Get().size());
     };
-    round(static_cast<int>(window));
+    round(window);
     for (auto _ : state) round(kRequests);
     state.SetItemsProcessed(state.iterations() * kRequests);
 }
