@@ -42,8 +42,9 @@ void CurlEngine::Stop() {
         if (stopping_) return;
         stopping_ = true;
         wake_.notify_one();
+        // Under the lock: the I/O thread cleans the multi handle up under it once it has stopped.
+        if (!stopped_) curl_multi_wakeup(multi_);
     }
-    curl_multi_wakeup(multi_);
     if (thread_.joinable()) thread_.join();
 }
 
