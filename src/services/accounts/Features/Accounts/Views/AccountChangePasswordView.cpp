@@ -189,15 +189,7 @@ void AccountChangePasswordView::ShowSmsIntervalText(float seconds) {
 }
 
 void AccountChangePasswordView::PasswordDiffAction() {
-    if (!Active()) return;
-    PasswordDiffGa->SetActive(true);
-    ConfirmPasswordDiffGa->SetActive(true);
-    Invoke(
-        [this] {
-            PasswordDiffGa->SetActive(false);
-            ConfirmPasswordDiffGa->SetActive(false);
-        },
-        2);
+    if (Active()) Views::FlashMismatchMarks(*this, PasswordDiffGa, ConfirmPasswordDiffGa);
 }
 
 }  // namespace Tandelle::Services::Accounts

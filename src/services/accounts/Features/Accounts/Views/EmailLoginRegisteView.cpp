@@ -165,15 +165,7 @@ void EmailLoginRegisteView::AddUsedAccounts(const std::string& account) { accoun
 void EmailLoginRegisteView::SetRegisteViewAccount(const std::string& account) { suggestRegisteAccount = account; }
 
 void EmailLoginRegisteView::PasswordDiffAction() {
-    if (!Active()) return;
-    PasswordDiffGa->SetActive(true);
-    ConfirmPasswordDiffGa->SetActive(true);
-    Invoke(
-        [this] {
-            PasswordDiffGa->SetActive(false);
-            ConfirmPasswordDiffGa->SetActive(false);
-        },
-        2);
+    if (Active()) Views::FlashMismatchMarks(*this, PasswordDiffGa, ConfirmPasswordDiffGa);
 }
 
 void EmailLoginRegisteView::OnLoginResult(const AccountGenericResult& result) {

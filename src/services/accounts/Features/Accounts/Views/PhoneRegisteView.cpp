@@ -191,15 +191,7 @@ void PhoneRegisteView::SetRegisteViewAccount(const std::string& account) {
 }
 
 void PhoneRegisteView::PasswordDiffAction() {
-    if (!Active()) return;
-    TwoStep2PasswordDiffGa->SetActive(true);
-    TwoStep2ConfirmPasswordDiffGa->SetActive(true);
-    Invoke(
-        [this] {
-            TwoStep2PasswordDiffGa->SetActive(false);
-            TwoStep2ConfirmPasswordDiffGa->SetActive(false);
-        },
-        2);
+    if (Active()) Views::FlashMismatchMarks(*this, TwoStep2PasswordDiffGa, TwoStep2ConfirmPasswordDiffGa);
 }
 
 void PhoneRegisteView::ClickTwoStep2PasswordSeeBtn() {

@@ -108,4 +108,16 @@ void ResumeResendWait(const engine::Ref<platform::Button>& sendButton, const std
     Utils::CloudSaveUiUtil::ShowIntervalBtnText(static_cast<float>(std::max(left, 0.0)), sendButton, {}, normal, disabled);
 }
 
+void FlashMismatchMarks(engine::Component& view, const engine::Ref<engine::GameObject>& mark,
+                        const engine::Ref<engine::GameObject>& confirmMark) {
+    mark->SetActive(true);
+    confirmMark->SetActive(true);
+    view.Invoke(
+        [mark, confirmMark] {
+            mark->SetActive(false);
+            confirmMark->SetActive(false);
+        },
+        2);
+}
+
 }  // namespace Tandelle::Services::Accounts::Views

@@ -64,6 +64,10 @@ double ResendWaitLeft();
 void ResumeResendWait(const engine::Ref<platform::Button>& sendButton, const std::shared_ptr<engine::Sprite>& normal,
                       const std::shared_ptr<engine::Sprite>& disabled);
 
+// The two password fields' mismatch marks, shown for 2 s (the delay dies with `view`).
+void FlashMismatchMarks(engine::Component& view, const engine::Ref<engine::GameObject>& mark,
+                        const engine::Ref<engine::GameObject>& confirmMark);
+
 // Six random moves of the panel (0.03 s apart), back home, then three blinks of the mark; the
 // mark stays shown exactly while the toggle is off. `running` keeps it to one at a time.
 engine::Routine TwinkleRedStroke(engine::Ref<engine::RectTransform> panel, engine::Ref<engine::GameObject> redMark,
