@@ -23,9 +23,6 @@ constexpr RestOperation Claim{"POST", "/v1/Pay/Claim", RestReachability::PreChec
 
 }  // namespace
 
-PayClient::PayClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient)
-    : RestClient(std::move(baseUrl), std::move(httpClient)) {}
-
 Task<ListSKUReply> PayClient::ListSKUAsync(const ListSKURequest& body) { return ListSKUAsync(body, {}); }
 Task<ListSKUReply> PayClient::ListSKUAsync(const ListSKURequest& body, std::stop_token cancellationToken) {
     return SendAsync<ListSKUReply>(ListSKU, body, std::move(cancellationToken));

@@ -21,7 +21,7 @@ public:
     template <class T>
     using ObjectResponseResult = Services::Core::Rest::ObjectResponseResult<T>;
 
-    PayClient(std::optional<std::string> baseUrl, std::shared_ptr<platform::HttpClient> httpClient);
+    using RestClient::RestClient;
 
     virtual platform::Task<ListSKUReply> ListSKUAsync(const ListSKURequest& body);
     virtual platform::Task<ListSKUReply> ListSKUAsync(const ListSKURequest& body, std::stop_token cancellationToken);
