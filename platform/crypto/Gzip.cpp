@@ -12,7 +12,9 @@ namespace {
 constexpr int kGzipWindowBits = 15 + 16;
 constexpr int kZlibWindowBits = 15;
 constexpr int kRawWindowBits = -15;
-constexpr std::size_t kChunk = 64 * 1024;
+// Output is taken in pieces of this size, in a buffer on the stack: a decoder per reply costs no
+// zeroed heap block.
+constexpr std::size_t kChunk = 16 * 1024;
 
 }  // namespace
 
@@ -21,7 +23,6 @@ struct Inflater::State {
     bool raw = false;       // a bare deflate stream
     bool decided = false;   // the zlib header has been accepted (or the stream taken as bare)
     Bytes head;             // input kept until then, to start over as bare deflate
-    Bytes chunk = Bytes(kChunk);
 };
 
 Inflater::Inflater(Format format) : format_(format), state_(std::make_unique<State>()) {
@@ -31,6 +32,17 @@ Inflater::Inflater(Format format) : format_(format), state_(std::make_unique<Sta
 }
 
 Inflater::~Inflater() { inflateEnd(&state_->zs); }
+
+void Inflater::Reset() {
+    auto& s = *state_;
+    if (inflateReset2(&s.zs, format_ == Format::Gzip ? kGzipWindowBits : kZlibWindowBits) != Z_OK)
+        throw GzipError("gzip: reset failed");
+    s.raw = false;
+    s.decided = format_ == Format::Gzip;
+    Bytes().swap(s.head);
+    started_ = false;
+    finished_ = false;
+}
 
 void Inflater::Feed(ByteSpan input, const Sink& sink) {
     if (input.empty()) return;
@@ -58,6 +70,7 @@ void Inflater::Feed(ByteSpan input, const Sink& sink) {
 
 void Inflater::Run(ByteSpan input, const Sink& sink) {
     auto& zs = state_->zs;
+    Bytef out[kChunk];
     zs.next_in = const_cast<Bytef*>(input.data());
     zs.avail_in = static_cast<uInt>(input.size());
     while (zs.avail_in > 0) {
@@ -67,26 +80,26 @@ void Inflater::Run(ByteSpan input, const Sink& sink) {
             if (inflateReset(&zs) != Z_OK) throw GzipError("gzip: reset failed");
             finished_ = false;
         }
-        zs.next_out = state_->chunk.data();
+        zs.next_out = out;
         zs.avail_out = static_cast<uInt>(kChunk);
         const int rc = inflate(&zs, Z_NO_FLUSH);
         const std::size_t produced = kChunk - zs.avail_out;
         if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && produced == 0 && zs.avail_in == 0))
             throw GzipError(std::string("gzip: damaged stream") + (zs.msg ? std::string(": ") + zs.msg : std::string()));
         if (rc == Z_STREAM_END) finished_ = true;
-        if (produced) sink(ByteSpan(state_->chunk.data(), produced));
+        if (produced) sink(ByteSpan(out, produced));
         if (rc == Z_BUF_ERROR) return;
     }
     // Output still held back by zlib once the input is used up.
     while (!finished_) {
-        zs.next_out = state_->chunk.data();
+        zs.next_out = out;
         zs.avail_out = static_cast<uInt>(kChunk);
         const int rc = inflate(&zs, Z_NO_FLUSH);
         const std::size_t produced = kChunk - zs.avail_out;
         if (rc == Z_STREAM_END) finished_ = true;
         else if (rc != Z_OK && rc != Z_BUF_ERROR)
             throw GzipError(std::string("gzip: damaged stream") + (zs.msg ? std::string(": ") + zs.msg : std::string()));
-        if (produced) sink(ByteSpan(state_->chunk.data(), produced));
+        if (produced) sink(ByteSpan(out, produced));
         if (produced == 0) return;
     }
 }

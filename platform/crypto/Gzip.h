@@ -40,6 +40,9 @@ public:
     bool Finished() const { return finished_; }
     // Whether any input has been fed.
     bool Started() const { return started_; }
+    Format Kind() const { return format_; }
+    // Starts over on a new stream, keeping zlib's buffers.
+    void Reset();
 
 private:
     struct State;

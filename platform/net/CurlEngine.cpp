@@ -75,6 +75,8 @@ namespace {
 // last). A thread whose send it had to start that way is no longer taken for a waiter.
 constexpr auto kLazyStart = std::chrono::milliseconds(1);
 constexpr auto kWaiterWindow = std::chrono::milliseconds(100);
+// Decoders kept while the engine is idle.
+constexpr size_t kIdleDecoders = 2;
 
 const std::shared_ptr<std::atomic<bool>>& ThreadWaits() {
     static thread_local const auto waits = std::make_shared<std::atomic<bool>>(false);
@@ -185,13 +187,21 @@ void CurlEngine::Flush(ContinuationDeferral& deferral) {
             finished_.erase(it);
         }
     }
-    std::vector<std::shared_ptr<CurlTransfer>> toPool;
+    std::vector<std::function<void()>> toPool;
+    // Headers of replies whose bodies are still coming; the others go out with their bodies.
+    for (auto& t : headersHeld_) {
+        if (t->CurrentPhase() == CurlTransfer::Phase::Done || !t->headersPending_) continue;
+        t->headersPending_ = false;
+        std::function<void()> job = [tcs = t->tcs_, response = t->response_] { tcs.TrySetResult(response); };
+        if (!HandOver(*t, job)) toPool.push_back(std::move(job));
+    }
+    headersHeld_.clear();
     for (auto& t : finished_) {
         std::function<void()> job = [t] { t->Complete(); };
-        if (!HandOver(*t, job)) toPool.push_back(std::move(t));
+        if (!HandOver(*t, job)) toPool.push_back(std::move(job));
     }
     finished_.clear();
-    if (!toPool.empty()) PostInChunks(std::move(toPool), [](std::shared_ptr<CurlTransfer>& t) { t->Complete(); });
+    if (!toPool.empty()) PostInChunks(std::move(toPool), [](std::function<void()>& job) { job(); });
     if (own) own->Complete();
     else if (driven_ && driven_->headersPending_) driven_->DeliverHeaders();
     if (!deferral.Empty()) PostInChunks(deferral.Take(), [](std::function<void()>& fn) { fn(); });
@@ -227,6 +237,30 @@ bool CurlEngine::Pass(ContinuationDeferral& deferral, bool pollWhenIdle) {
 }
 
 
+std::unique_ptr<Inflater> CurlEngine::TakeDecoder(Inflater::Format format) {
+    const auto it = std::find_if(spareDecoders_.begin(), spareDecoders_.end(), [&](const auto& d) { return d->Kind() == format; });
+    if (it == spareDecoders_.end()) return std::make_unique<Inflater>(format);
+    auto decoder = std::move(*it);
+    spareDecoders_.erase(it);
+    return decoder;
+}
+
+void CurlEngine::KeepDecoders(std::vector<std::unique_ptr<Inflater>>& decoders) {
+    // Enough for the replies of a burst that end in one pass; each holds zlib's window (32 KiB), and
+    // all but a few go when the engine is idle.
+    constexpr size_t kSpare = 16;
+    for (auto& decoder : decoders) {
+        if (spareDecoders_.size() == kSpare) break;
+        try {
+            decoder->Reset();
+            spareDecoders_.push_back(std::move(decoder));
+        } catch (const GzipError&) {
+        }
+    }
+    // Freed here, where they were made.
+    decoders.clear();
+}
+
 // A caller waiting for its transfer's completion.
 struct Catcher {
     std::mutex mutex;
@@ -247,10 +281,6 @@ bool CurlEngine::HandOver(CurlTransfer& transfer, std::function<void()>& job) {
     catcher->job = std::move(job);
     catcher->ready.notify_one();
     return true;
-}
-
-void CurlEngine::Deliver(CurlTransfer& transfer, std::function<void()> job) {
-    if (!HandOver(transfer, job)) ThreadPool::Shared().Post(std::move(job));
 }
 
 bool CurlEngine::Catch(CurlTransfer& transfer) {
@@ -331,6 +361,7 @@ void CurlEngine::Loop() {
         bool go;
         do go = Pass(deferral, false);
         while (go && !running_.empty());
+        if (spareDecoders_.size() > kIdleDecoders) spareDecoders_.resize(kIdleDecoders);
         driving_ = false;
         if (!go) break;
     }
@@ -344,6 +375,7 @@ void CurlEngine::Loop() {
     running_.clear();
     for (auto& t : finished_) t->Abandon();
     finished_.clear();
+    headersHeld_.clear();
     std::vector<Command> rest;
     {
         std::lock_guard lock(mutex_);

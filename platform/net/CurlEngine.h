@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "crypto/Gzip.h"
 #include "task/Task.h"
 
 namespace platform::detail {
@@ -46,12 +47,14 @@ public:
     // transfer's completion and runs it here: one hop, not two by way of the pool. False when it did
     // neither.
     bool Drive(const std::shared_ptr<CurlTransfer>& transfer, bool inlineChain);
-    // Where a finished transfer's completion (or its headers' delivery) runs: with the caller waiting
-    // for it, or on the pool.
-    void Deliver(CurlTransfer& transfer, std::function<void()> job);
 
     // True on the thread that drives the engine now.
     bool OnIoThread() const { return driving_; }
+
+    // Decoders for replies, kept from finished ones: a reply then costs no decoder set-up. The
+    // driving thread's only.
+    std::unique_ptr<Inflater> TakeDecoder(Inflater::Format format);
+    void KeepDecoders(std::vector<std::unique_ptr<Inflater>>& decoders);
 
 private:
     CurlEngine();
@@ -77,6 +80,7 @@ private:
     void Execute(Command& command);
     void Collect();
     void Retire(std::shared_ptr<CurlTransfer> transfer) { finished_.push_back(std::move(transfer)); }
+    void HoldHeaders(std::shared_ptr<CurlTransfer> transfer) { headersHeld_.push_back(std::move(transfer)); }
     void Flush(ContinuationDeferral& deferral);
 
     CURLM* multi_ = nullptr;
@@ -104,7 +108,9 @@ private:
     friend class CurlTransfer;
     bool IsDriven(const CurlTransfer* transfer) const { return driven_ == transfer; }
     std::unordered_map<CURL*, std::shared_ptr<CurlTransfer>> running_;
-    std::vector<std::shared_ptr<CurlTransfer>> finished_;  // completed after each pass
+    std::vector<std::shared_ptr<CurlTransfer>> finished_;     // completed after each pass
+    std::vector<std::shared_ptr<CurlTransfer>> headersHeld_;  // past their headers in this pass
+    std::vector<std::unique_ptr<Inflater>> spareDecoders_;
     std::thread thread_;
 };
 

@@ -595,11 +595,12 @@ void CurlTransfer::EndHeaders() {
     HttpContentAccess::SetLoading(*content_, contentLoaded_->GetTask());
     // From here on the body is read to its end: stop and time-out concern the send only.
     stopCallback_.reset();
-    // Delivered on the pool (or to the caller waiting for it): this thread only moves bytes. A driving
-    // caller delivers its own once out of curl's callback.
+    // Delivered at the end of the pass, on the pool (or to the caller waiting for it): this thread only
+    // moves bytes. A body that came in the same pass goes with them, so the reader finds it loaded. A
+    // driving caller delivers its own once out of curl's callback.
+    headersPending_ = true;
     auto& engine = CurlEngine::Instance();
-    if (engine.IsDriven(this)) headersPending_ = true;
-    else engine.Deliver(*this, [tcs = tcs_, response = response_] { tcs.TrySetResult(response); });
+    if (!engine.IsDriven(this)) engine.HoldHeaders(shared_from_this());
 }
 
 void CurlTransfer::DeliverHeaders() {
@@ -630,9 +631,9 @@ void CurlTransfer::StartDecoding() {
             if (coding.empty() || EqualsIgnoreCase(coding, "identity")) continue;
             if ((EqualsIgnoreCase(coding, "gzip") || EqualsIgnoreCase(coding, "x-gzip")) &&
                 (methods & static_cast<unsigned>(DecompressionMethods::GZip)))
-                chain.push_back(std::make_unique<Inflater>(Inflater::Format::Gzip));
+                chain.push_back(CurlEngine::Instance().TakeDecoder(Inflater::Format::Gzip));
             else if (EqualsIgnoreCase(coding, "deflate") && (methods & static_cast<unsigned>(DecompressionMethods::Deflate)))
-                chain.push_back(std::make_unique<Inflater>(Inflater::Format::Deflate));
+                chain.push_back(CurlEngine::Instance().TakeDecoder(Inflater::Format::Deflate));
             else
                 return;
         }
@@ -728,6 +729,7 @@ void CurlTransfer::Finish(CURLcode result) {
                 break;
             }
     }
+    CurlEngine::Instance().KeepDecoders(decoders_);
     if (result == CURLE_OK && !inBlock_ && rawHeaders_.empty()) {
         long status = 0;
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
