@@ -31,12 +31,17 @@ ThreadPool::~ThreadPool() {
 }
 
 void ThreadPool::Post(std::function<void()> work) {
+    bool wake;
     {
         std::lock_guard lock(mutex_);
         if (stopping_) throw std::runtime_error("The thread pool is shut down and takes no more work.");
         queue_.push_back(std::move(work));
+        queued_.store(queue_.size(), std::memory_order_relaxed);
+        // A worker that is looking takes it without a wake-up; one that stops looking checks the queue
+        // under the lock before it sleeps.
+        wake = sleeping_ > 0 && queue_.size() > static_cast<size_t>(looking_.load(std::memory_order_relaxed));
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
 }
 
 void ThreadPool::Shutdown() {
@@ -56,14 +61,26 @@ bool ThreadPool::IsWorkerThread() const { return currentPool == this; }
 
 void ThreadPool::WorkerLoop() {
     currentPool = this;
-    for (;;) {
+    for (bool ran = false;; ran = true) {
+        // Work comes in runs (a reply, then its continuation): after a job a worker looks for the next
+        // one for a moment before it sleeps, so a run costs no wake-up per job.
+        if (ran) {
+            looking_.fetch_add(1, std::memory_order_relaxed);
+            const auto until = std::chrono::steady_clock::now() + kLookAfterWork;
+            while (queued_.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            looking_.fetch_sub(1, std::memory_order_relaxed);
+        }
         std::function<void()> work;
         {
             std::unique_lock lock(mutex_);
+            ++sleeping_;
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            --sleeping_;
             if (queue_.empty()) return;
             work = std::move(queue_.front());
             queue_.pop_front();
+            queued_.store(queue_.size(), std::memory_order_relaxed);
         }
         try {
             work();

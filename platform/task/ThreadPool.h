@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -36,11 +38,16 @@ public:
 private:
     void WorkerLoop();
 
+    static constexpr std::chrono::microseconds kLookAfterWork{50};
+
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
     std::vector<std::thread> workers_;
     bool stopping_ = false;
+    int sleeping_ = 0;                // workers waiting on wake_
+    std::atomic<int> looking_{0};     // workers that just finished a job and look for the next
+    std::atomic<size_t> queued_{0};   // queue_.size(), readable without the lock
 };
 
 }  // namespace platform
