@@ -75,8 +75,6 @@ namespace {
 // last). A thread whose send it had to start that way is no longer taken for a waiter.
 constexpr auto kLazyStart = std::chrono::milliseconds(1);
 constexpr auto kWaiterWindow = std::chrono::milliseconds(100);
-// Decoders kept while the engine is idle.
-constexpr size_t kIdleDecoders = 2;
 
 const std::shared_ptr<std::atomic<bool>>& ThreadWaits() {
     static thread_local const auto waits = std::make_shared<std::atomic<bool>>(false);
@@ -246,9 +244,9 @@ std::unique_ptr<Inflater> CurlEngine::TakeDecoder(Inflater::Format format) {
 }
 
 void CurlEngine::KeepDecoders(std::vector<std::unique_ptr<Inflater>>& decoders) {
-    // Enough for the replies of a burst that end in one pass; each holds zlib's window (32 KiB), and
-    // all but a few go when the engine is idle.
-    constexpr size_t kSpare = 16;
+    // Enough for the compressed replies that end in one pass of a burst; each holds zlib's state and
+    // window (about 40 KiB).
+    constexpr size_t kSpare = 8;
     for (auto& decoder : decoders) {
         if (spareDecoders_.size() == kSpare) break;
         try {
@@ -361,7 +359,6 @@ void CurlEngine::Loop() {
         bool go;
         do go = Pass(deferral, false);
         while (go && !running_.empty());
-        if (spareDecoders_.size() > kIdleDecoders) spareDecoders_.resize(kIdleDecoders);
         driving_ = false;
         if (!go) break;
     }
