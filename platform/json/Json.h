@@ -69,7 +69,9 @@ JsonValue ToJsonValue(const T& value, const JsonWriteOptions& options = {}) {
 
 template <class T>
 std::string ToJson(const T& value, const JsonWriteOptions& options = {}) {
-    return DumpJson(ToJsonValue(value, options), options.indent);
+    // A document is written as it is, without a copy.
+    if constexpr (std::is_same_v<T, JsonValue>) return DumpJson(value, options.indent);
+    else return DumpJson(ToJsonValue(value, options), options.indent);
 }
 
 template <class T>
@@ -87,7 +89,13 @@ T FromJsonValue(const JsonValue& in, const JsonReadOptions& options = {}) {
 
 template <class T>
 T FromJson(std::string_view text, const JsonReadOptions& options = {}) {
-    return FromJsonValue<T>(ParseJsonDocument(text), options);
+    // A document read as a document is the parse itself rather than a copy of it.
+    if constexpr (std::is_same_v<T, JsonValue>) {
+        static_cast<void>(options);
+        return ParseJsonDocument(text);
+    } else {
+        return FromJsonValue<T>(ParseJsonDocument(text), options);
+    }
 }
 
 namespace json_detail {
