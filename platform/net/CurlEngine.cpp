@@ -155,12 +155,39 @@ void CurlEngine::Collect() {
     }
 }
 
+// A caller waiting for its transfer's completion.
+struct Catcher {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::function<void()> job;
+};
+
+Catcher* CurlEngine::Decided() {
+    static Catcher* const mark = new Catcher();  // only its address is used
+    return mark;
+}
+
+template <class MakeJob>
+bool CurlEngine::HandOver(CurlTransfer& transfer, MakeJob&& makeJob) {
+    // Decided from here on: later deliveries (the body after the headers) go to the pool.
+    auto* catcher = transfer.handoff_.exchange(Decided());
+    if (!catcher || catcher == Decided()) return false;
+    std::lock_guard lock(catcher->mutex);
+    catcher->job = makeJob();
+    catcher->ready.notify_one();
+    return true;
+}
+
 namespace {
 
 // A few per pool job: what runs there may take its time.
 template <class T, class F>
 void PostInChunks(std::vector<T> items, F run) {
     constexpr size_t kPerJob = 8;
+    if (items.size() <= kPerJob)
+        return ThreadPool::Shared().Post([job = std::move(items), run]() mutable {
+            for (auto& item : job) run(item);
+        });
     for (size_t at = 0; at < items.size(); at += kPerJob) {
         const auto end = std::min(items.size(), at + kPerJob);
         std::vector<T> job(std::make_move_iterator(items.begin() + static_cast<long>(at)),
@@ -185,21 +212,21 @@ void CurlEngine::Flush(ContinuationDeferral& deferral) {
             finished_.erase(it);
         }
     }
-    std::vector<std::function<void()>> toPool;
+    std::vector<Delivery> toPool;
     // Headers of replies whose bodies are still coming; the others go out with their bodies.
     for (auto& t : headersHeld_) {
         if (t->CurrentPhase() == CurlTransfer::Phase::Done || !t->headersPending_) continue;
         t->headersPending_ = false;
-        std::function<void()> job = [tcs = t->tcs_, response = t->response_] { tcs.TrySetResult(response); };
-        if (!HandOver(*t, job)) toPool.push_back(std::move(job));
+        if (!HandOver(*t, [&] { return std::function<void()>([t] { t->PublishHeaders(); }); })) toPool.push_back({std::move(t), true});
     }
     headersHeld_.clear();
-    for (auto& t : finished_) {
-        std::function<void()> job = [t] { t->Complete(); };
-        if (!HandOver(*t, job)) toPool.push_back(std::move(job));
-    }
+    for (auto& t : finished_)
+        if (!HandOver(*t, [&] { return std::function<void()>([t] { t->Complete(); }); })) toPool.push_back({std::move(t), false});
     finished_.clear();
-    if (!toPool.empty()) PostInChunks(std::move(toPool), [](std::function<void()>& job) { job(); });
+    if (!toPool.empty()) PostInChunks(std::move(toPool), [](Delivery& d) {
+        if (d.headersOnly) d.transfer->PublishHeaders();
+        else d.transfer->Complete();
+    });
     if (own) own->Complete();
     else if (driven_ && driven_->headersPending_) driven_->DeliverHeaders();
     if (!deferral.Empty()) PostInChunks(deferral.Take(), [](std::function<void()>& fn) { fn(); });
@@ -259,27 +286,6 @@ void CurlEngine::KeepDecoders(std::vector<std::unique_ptr<Inflater>>& decoders) 
     decoders.clear();
 }
 
-// A caller waiting for its transfer's completion.
-struct Catcher {
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::function<void()> job;
-};
-
-Catcher* CurlEngine::Decided() {
-    static Catcher* const mark = new Catcher();  // only its address is used
-    return mark;
-}
-
-bool CurlEngine::HandOver(CurlTransfer& transfer, std::function<void()>& job) {
-    // Decided from here on: later deliveries (the body after the headers) go to the pool.
-    auto* catcher = transfer.handoff_.exchange(Decided());
-    if (!catcher || catcher == Decided()) return false;
-    std::lock_guard lock(catcher->mutex);
-    catcher->job = std::move(job);
-    catcher->ready.notify_one();
-    return true;
-}
 
 bool CurlEngine::Catch(CurlTransfer& transfer) {
     Catcher catcher;

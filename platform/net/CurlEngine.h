@@ -64,8 +64,14 @@ private:
     // `mayPoll`. False once the engine stops.
     bool Pass(ContinuationDeferral& deferral, bool mayPoll);
     bool Catch(CurlTransfer& transfer);
-    // Gives `job` to the caller waiting for `transfer`, if one is; false otherwise.
-    static bool HandOver(CurlTransfer& transfer, std::function<void()>& job);
+    // Gives the job `makeJob` makes to the caller waiting for `transfer`, if one is; false otherwise.
+    template <class MakeJob>
+    static bool HandOver(CurlTransfer& transfer, MakeJob&& makeJob);
+    // A finished transfer, or one past its headers, for the pool.
+    struct Delivery {
+        std::shared_ptr<CurlTransfer> transfer;
+        bool headersOnly;
+    };
     static Catcher* Decided();
 
     struct Command {

@@ -38,6 +38,8 @@ class ReceivedContent : public HttpContent {};
 
 constexpr size_t kIdleHandles = 64;
 constexpr size_t kExpectThreshold = 1024 * 1024;
+// A usual reply's header block fits at once, rather than growing line by line.
+constexpr size_t kHeadersCapacity = 1000;
 
 std::string_view Trim(std::string_view s) { return TrimWhitespace(s); }
 
@@ -509,6 +511,7 @@ size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
     std::string_view line(data, length);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {  // a new reply: interim ones and followed redirects are dropped
+        t->rawHeaders_.reserve(kHeadersCapacity);
         t->rawHeaders_.assign(line);
         t->rawHeaders_ += '\n';
         const auto space = line.find(' ');
@@ -605,8 +608,10 @@ void CurlTransfer::EndHeaders() {
 
 void CurlTransfer::DeliverHeaders() {
     headersPending_ = false;
-    tcs_.TrySetResult(response_);
+    PublishHeaders();
 }
+
+void CurlTransfer::PublishHeaders() { tcs_.TrySetResult(response_); }
 
 // The reply's content codings, undone in reverse order when the handler decodes every one of them;
 // otherwise the body stays as it came, with its headers.
@@ -635,12 +640,13 @@ void CurlTransfer::StartDecoding() {
             else if (EqualsIgnoreCase(coding, "deflate") && (methods & static_cast<unsigned>(DecompressionMethods::Deflate)))
                 chain.push_back(CurlEngine::Instance().TakeDecoder(Inflater::Format::Deflate));
             else
-                return;
+                return CurlEngine::Instance().KeepDecoders(chain);
         }
     }
     if (!any) return;
     decoded_ = true;
-    decoders_.assign(std::make_move_iterator(chain.rbegin()), std::make_move_iterator(chain.rend()));
+    std::reverse(chain.begin(), chain.end());
+    decoders_ = std::move(chain);
 }
 
 void CurlTransfer::Receive(const char* data, size_t length) {
