@@ -217,14 +217,17 @@ void CurlEngine::Flush(ContinuationDeferral& deferral) {
     for (auto& t : headersHeld_) {
         if (t->CurrentPhase() == CurlTransfer::Phase::Done || !t->headersPending_) continue;
         t->headersPending_ = false;
-        if (!HandOver(*t, [&] { return std::function<void()>([t] { t->PublishHeaders(); }); })) toPool.push_back({std::move(t), true});
+        // The response is taken here: the completion, on another thread, may release it any time.
+        auto headers = t->response_;
+        if (!HandOver(*t, [&] { return std::function<void()>([t, headers] { t->PublishHeaders(headers); }); }))
+            toPool.push_back({std::move(t), std::move(headers)});
     }
     headersHeld_.clear();
     for (auto& t : finished_)
-        if (!HandOver(*t, [&] { return std::function<void()>([t] { t->Complete(); }); })) toPool.push_back({std::move(t), false});
+        if (!HandOver(*t, [&] { return std::function<void()>([t] { t->Complete(); }); })) toPool.push_back({std::move(t), nullptr});
     finished_.clear();
     if (!toPool.empty()) PostInChunks(std::move(toPool), [](Delivery& d) {
-        if (d.headersOnly) d.transfer->PublishHeaders();
+        if (d.headers) d.transfer->PublishHeaders(std::move(d.headers));
         else d.transfer->Complete();
     });
     if (own) own->Complete();

@@ -16,6 +16,10 @@
 #include "crypto/Gzip.h"
 #include "task/Task.h"
 
+namespace platform {
+class HttpResponseMessage;
+}
+
 namespace platform::detail {
 
 class CurlTransfer;
@@ -67,10 +71,10 @@ private:
     // Gives the job `makeJob` makes to the caller waiting for `transfer`, if one is; false otherwise.
     template <class MakeJob>
     static bool HandOver(CurlTransfer& transfer, MakeJob&& makeJob);
-    // A finished transfer, or one past its headers, for the pool.
+    // A finished transfer for the pool, or (with `headers`) one past its headers.
     struct Delivery {
         std::shared_ptr<CurlTransfer> transfer;
-        bool headersOnly;
+        std::shared_ptr<HttpResponseMessage> headers;
     };
     static Catcher* Decided();
 

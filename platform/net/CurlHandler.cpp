@@ -608,10 +608,10 @@ void CurlTransfer::EndHeaders() {
 
 void CurlTransfer::DeliverHeaders() {
     headersPending_ = false;
-    PublishHeaders();
+    PublishHeaders(response_);
 }
 
-void CurlTransfer::PublishHeaders() { tcs_.TrySetResult(response_); }
+void CurlTransfer::PublishHeaders(Response response) { tcs_.TrySetResult(std::move(response)); }
 
 // The reply's content codings, undone in reverse order when the handler decodes every one of them;
 // otherwise the body stays as it came, with its headers.

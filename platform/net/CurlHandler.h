@@ -151,7 +151,7 @@ public:
     // A driving caller's own transfer: its headers, held back from inside curl's callback.
     void DeliverHeaders();
     // The response, past its headers, to the caller (whose reading of the body waits for it).
-    void PublishHeaders();
+    void PublishHeaders(Response response);
     // Completed, or its headers delivered: a caller waiting for it waits no more on the engine.
     bool SettledForWaiter() const { return completed_ || (headersDelivered_ && !headersPending_); }
 
