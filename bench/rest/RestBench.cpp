@@ -9,19 +9,17 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../net/LoopbackBench.h"
+#include "../support/InFlight.h"
 #include "crypto/Gzip.h"
 #include "emulator/Emulator.h"
 #include "json/Json.h"
@@ -166,41 +164,10 @@ void Login(UserAuthClient& client, const LoginArgs& args) {
     if (!client.LoginAsync(args).Get().Session) throw std::runtime_error("login without a session");
 }
 
-// Keeps kWindow logins running, as the bare loop does: a login that ends starts the next one on the
-// thread its continuation runs on.
-class LoginsInFlight {
-public:
-    LoginsInFlight(UserAuthClient& client, const LoginArgs& args, int calls) : client_(client), args_(args), calls_(calls) {}
-
-    void Run() {
-        for (int i = 0; i < kWindow; ++i) StartNext();
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return done_ == calls_; });
-        if (failed_) throw std::runtime_error("client logins failed");
-    }
-
-private:
-    void StartNext() {
-        if (started_.fetch_add(1) >= calls_) return;
-        client_.LoginAsync(args_).Then([this](platform::Task<LoginReply> t) {
-            const bool faulted = t.IsFaulted();
-            StartNext();
-            std::lock_guard lock(mutex_);
-            if (faulted) ++failed_;
-            if (++done_ == calls_) changed_.notify_all();
-        });
-    }
-
-    UserAuthClient& client_;
-    const LoginArgs& args_;
-    const int calls_;
-    std::atomic<int> started_{0};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int done_ = 0, failed_ = 0;
-};
-
-void LoginInFlight(UserAuthClient& client, const LoginArgs& args, int calls) { LoginsInFlight(client, args, calls).Run(); }
+// kWindow logins at a time, each that ends starting the next, as the bare loop does.
+void LoginInFlight(UserAuthClient& client, const LoginArgs& args, int calls) {
+    benchsupport::InFlight([&] { return client.LoginAsync(args); }, calls).Run(kWindow);
+}
 
 // The same POST through the platform HTTP client, without the template.
 void PlatformPost(platform::HttpClient& http) {

@@ -2,17 +2,14 @@
 // server, one after another and with 32 in flight. Prints requests per second of both and the ratio.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <stdexcept>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../net/LoopbackBench.h"
+#include "../support/InFlight.h"
 #include "json/Json.h"
 #include "rpc/RPCClient.h"
 
@@ -93,39 +90,6 @@ platform::Task<platform::JsonValue> Call(const platform::JsonValue& request) {
     return Client()->CallRpc<platform::JsonValue, platform::JsonValue>("functions/echo", request);
 }
 
-// Keeps `window` calls running, as the bare loop does: a call that ends starts the next one on the
-// thread its continuation runs on.
-class CallsInFlight {
-public:
-    CallsInFlight(const platform::JsonValue& request, int calls) : request_(request), calls_(calls) {}
-
-    void Run(int window) {
-        for (int i = 0; i < window; ++i) StartNext();
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return done_ == calls_; });
-        if (failed_) throw std::runtime_error("calls failed");
-    }
-
-private:
-    void StartNext() {
-        if (started_.fetch_add(1) >= calls_) return;
-        Call(request_).Then([this](platform::Task<platform::JsonValue> t) {
-            const bool faulted = t.IsFaulted();
-            StartNext();
-            std::lock_guard lock(mutex_);
-            if (faulted) ++failed_;
-            if (++done_ == calls_) changed_.notify_all();
-        });
-    }
-
-    const platform::JsonValue& request_;
-    const int calls_;
-    std::atomic<int> started_{0};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int done_ = 0, failed_ = 0;
-};
-
 void Transport(benchmark::State& state) {
     const auto window = static_cast<int>(state.range(0));
     const auto request = platform::ParseJsonDocument(loopback::kBody);
@@ -133,7 +97,7 @@ void Transport(benchmark::State& state) {
         if (window == 1) {
             for (int i = 0; i < total; ++i) benchmark::DoNotOptimize(Call(request).Get().size());
         } else {
-            CallsInFlight(request, total).Run(window);
+            benchsupport::InFlight([&] { return Call(request); }, total).Run(window);
         }
     };
     round(window);
