@@ -158,6 +158,40 @@ TEST(Gzip, InflaterTakesPiecesAndTellsAProperEnd) {
     EXPECT_EQ(out, text);
 }
 
+// A decoder is reused for reply after reply: after Reset it takes a new stream from its start,
+// whatever became of the last one (damaged, or a bare deflate stream).
+TEST(Gzip, InflaterResetTakesANewStream) {
+    const std::string first = "first " + std::string(5000, 'x');
+    const std::string second = "second " + std::string(3000, 'y');
+    const Bytes gz1 = Gzip::Compress(AsByteSpan(first));
+    const Bytes gz2 = Gzip::Compress(AsByteSpan(second));
+    auto decode = [](Inflater& inflater, ByteSpan data) {
+        std::string out;
+        inflater.Feed(data, [&](ByteSpan piece) { out.append(piece.begin(), piece.end()); });
+        return out;
+    };
+
+    Inflater gzip(Inflater::Format::Gzip);
+    Bytes damaged = gz1;
+    damaged[0] ^= 0xff;
+    EXPECT_THROW(decode(gzip, damaged), GzipError);
+    gzip.Reset();
+    EXPECT_FALSE(gzip.Started());
+    EXPECT_EQ(decode(gzip, gz2), second);
+    EXPECT_TRUE(gzip.Finished());
+    gzip.Reset();
+    EXPECT_FALSE(gzip.Finished());
+    EXPECT_EQ(decode(gzip, gz1), first);
+
+    // A gzip member is a bare deflate stream between a 10-byte header and an 8-byte trailer.
+    Inflater deflate(Inflater::Format::Deflate);
+    EXPECT_EQ(decode(deflate, ByteSpan(gz1).subspan(10, gz1.size() - 18)), first);
+    EXPECT_TRUE(deflate.Finished());
+    deflate.Reset();
+    EXPECT_EQ(decode(deflate, ByteSpan(gz2).subspan(10, gz2.size() - 18)), second);
+    EXPECT_TRUE(deflate.Finished());
+}
+
 TEST(Guid, ParsesCommonFormsAndWritesLowerCaseHyphenated) {
     const std::string canonical = "0f8fad5b-d9cb-469f-a165-70867728950e";
     for (const char* form : {"0f8fad5b-d9cb-469f-a165-70867728950e", "0F8FAD5B-D9CB-469F-A165-70867728950E",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -214,6 +215,41 @@ TEST(Task, PoolRefusesShutdownFromItsOwnWorker) {
     auto refused = platform::Run([&pool] { pool.Shutdown(); }, pool);
     EXPECT_THROW(refused.Get(), std::logic_error);
     EXPECT_EQ(platform::Run([] { return 5; }, pool).Get(), 5);  // still working
+}
+
+// Workers look for work a moment before they sleep; a post must reach one either way, from outside
+// the pool or from a job, alone or in a burst.
+TEST(Task, PoolRunsEveryPostWhetherItsWorkersLookOrSleep) {
+    ThreadPool pool(3);
+    std::atomic<int> ran{0};
+    int expected = 0;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 5 == 0) std::this_thread::sleep_for(std::chrono::microseconds(30 * (i % 4)));
+        pool.Post([&] { ran.fetch_add(1); });
+        ++expected;
+        if (i % 7 == 0) {
+            pool.Post([&] {
+                pool.Post([&] { ran.fetch_add(1); });
+                ran.fetch_add(1);
+            });
+            expected += 2;
+        }
+    }
+    // A lost wake-up leaves work queued for ever: the bound is far beyond any scheduling delay.
+    auto settle = [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ran.load() < expected && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ran.load();
+    };
+    EXPECT_EQ(settle(), expected);
+    // Lone posts to a pool whose workers have all gone to sleep.
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pool.Post([&] { ran.fetch_add(1); });
+        ++expected;
+        EXPECT_EQ(settle(), expected);
+    }
 }
 
 // A waiter runs the awaited work itself through the helper its chain leads to, and learns whether
