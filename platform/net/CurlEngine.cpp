@@ -167,13 +167,17 @@ Catcher* CurlEngine::Decided() {
     return mark;
 }
 
-template <class MakeJob>
-bool CurlEngine::HandOver(CurlTransfer& transfer, MakeJob&& makeJob) {
+void CurlEngine::Deliver(Delivery& d) {
+    if (d.headers) d.transfer->PublishHeaders(std::move(d.headers));
+    else d.transfer->Complete();
+}
+
+bool CurlEngine::HandOver(Delivery& d) {
     // Decided from here on: later deliveries (the body after the headers) go to the pool.
-    auto* catcher = transfer.handoff_.exchange(Decided());
+    auto* catcher = d.transfer->handoff_.exchange(Decided());
     if (!catcher || catcher == Decided()) return false;
     std::lock_guard lock(catcher->mutex);
-    catcher->job = makeJob();
+    catcher->job = [d = std::move(d)]() mutable { Deliver(d); };
     catcher->ready.notify_one();
     return true;
 }
@@ -218,18 +222,16 @@ void CurlEngine::Flush(ContinuationDeferral& deferral) {
         if (t->CurrentPhase() == CurlTransfer::Phase::Done || !t->headersPending_) continue;
         t->headersPending_ = false;
         // The response is taken here: the completion, on another thread, may release it any time.
-        auto headers = t->response_;
-        if (!HandOver(*t, [&] { return std::function<void()>([t, headers] { t->PublishHeaders(headers); }); }))
-            toPool.push_back({std::move(t), std::move(headers)});
+        Delivery d{t, t->response_};
+        if (!HandOver(d)) toPool.push_back(std::move(d));
     }
     headersHeld_.clear();
-    for (auto& t : finished_)
-        if (!HandOver(*t, [&] { return std::function<void()>([t] { t->Complete(); }); })) toPool.push_back({std::move(t), nullptr});
+    for (auto& t : finished_) {
+        Delivery d{std::move(t), nullptr};
+        if (!HandOver(d)) toPool.push_back(std::move(d));
+    }
     finished_.clear();
-    if (!toPool.empty()) PostInChunks(std::move(toPool), [](Delivery& d) {
-        if (d.headers) d.transfer->PublishHeaders(std::move(d.headers));
-        else d.transfer->Complete();
-    });
+    if (!toPool.empty()) PostInChunks(std::move(toPool), Deliver);
     if (own) own->Complete();
     else if (driven_ && driven_->headersPending_) driven_->DeliverHeaders();
     if (!deferral.Empty()) PostInChunks(deferral.Take(), [](std::function<void()>& fn) { fn(); });
@@ -288,7 +290,6 @@ void CurlEngine::KeepDecoders(std::vector<std::unique_ptr<Inflater>>& decoders) 
     // Freed here, where they were made.
     decoders.clear();
 }
-
 
 bool CurlEngine::Catch(CurlTransfer& transfer) {
     Catcher catcher;

@@ -68,14 +68,14 @@ private:
     // `mayPoll`. False once the engine stops.
     bool Pass(ContinuationDeferral& deferral, bool mayPoll);
     bool Catch(CurlTransfer& transfer);
-    // Gives the job `makeJob` makes to the caller waiting for `transfer`, if one is; false otherwise.
-    template <class MakeJob>
-    static bool HandOver(CurlTransfer& transfer, MakeJob&& makeJob);
-    // A finished transfer for the pool, or (with `headers`) one past its headers.
+    // A finished transfer's completion, or (with `headers`) the delivery of one past its headers.
     struct Delivery {
         std::shared_ptr<CurlTransfer> transfer;
         std::shared_ptr<HttpResponseMessage> headers;
     };
+    static void Deliver(Delivery& d);
+    // Gives `d` to the caller waiting for its transfer, if one is (taking it); false otherwise.
+    static bool HandOver(Delivery& d);
     static Catcher* Decided();
 
     struct Command {
