@@ -1,10 +1,11 @@
 // Cost of the boot's size query over a large catalogue: every key and label of N entries resolved
-// against the catalogue in use, none of the bundles on the device yet. It grows with N, not N².
+// against the catalogue in use, none of the bundles on the device yet. It grows with N.
 
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -45,11 +46,12 @@ struct Device {
     }
 };
 
+// Polls gently: the work runs on the pool, and a spinning main thread would count as its cost.
 template <class T>
 void Await(const AssetOperation<T>& op) {
     while (!op.IsDone()) {
         MainThreadDispatcher::Instance().Drain();
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
 }
 
@@ -70,7 +72,14 @@ void BM_DownloadSizeOfEveryKey(benchmark::State& state) {
     state.counters["keys"] = static_cast<double>(device.keys.size());
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_DownloadSizeOfEveryKey)->Arg(1024)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond)->Complexity();
+// A ladder of catalogue sizes fitted to N. The CPU column is the whole process's (the pool does the
+// work); the fit's RMS stays small only while the cost per entry stays flat.
+BENCHMARK(BM_DownloadSizeOfEveryKey)
+    ->RangeMultiplier(2)
+    ->Range(2048, 65536)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 

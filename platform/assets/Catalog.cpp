@@ -1,7 +1,8 @@
 #include "assets/Catalog.h"
 
 #include <algorithm>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "assets/AssetOperation.h"
 #include "crypto/Bytes.h"
@@ -71,7 +72,9 @@ std::string Catalog::ToText() const { return ToJson(*this); }
 
 std::vector<std::string> Catalog::AllKeys() const {
     std::vector<std::string> keys;
-    std::set<std::string> seen;
+    // Hashed, not ordered: the boot hands a large catalogue's whole list to the size query.
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(entries.size());
     auto add = [&](const std::string& k) {
         if (seen.insert(k).second) keys.push_back(k);
     };

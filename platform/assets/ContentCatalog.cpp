@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,29 +39,111 @@ bool BundleMatches(const CatalogEntry& entry, std::string_view bytes) {
            ToHex(Digest::Sha256(AsByteSpan(bytes)), false) == entry.sha256;
 }
 
-// A catalogue with its entries indexed by key and label, so resolving a key list costs its length
-// rather than its length times the catalogue's.
-struct IndexedCatalog {
-    Catalog catalog;
-    std::unordered_map<std::string, std::vector<std::size_t>> index;  // entry positions, in entry order
+// An asset is the same when its key and bytes are. Views into a catalogue, which outlives them.
+using AssetIdentity = std::pair<std::string_view, std::string_view>;
+struct AssetIdentityHash {
+    std::size_t operator()(const AssetIdentity& id) const {
+        const std::size_t a = std::hash<std::string_view>{}(id.first), b = std::hash<std::string_view>{}(id.second);
+        return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+    }
+};
+using IdentitySet = std::unordered_set<AssetIdentity, AssetIdentityHash>;
+AssetIdentity IdentityOf(const CatalogEntry* e) { return {e->key, e->sha256}; }
 
-    explicit IndexedCatalog(Catalog c) : catalog(std::move(c)) {
-        for (std::size_t i = 0; i < catalog.entries.size(); ++i) {
-            const auto& entry = catalog.entries[i];
-            Add(entry.key, i);
-            for (const auto& label : entry.labels) Add(label, i);
+// Entry positions by key and label in one flat open-addressed table: a lookup reads a slot and the
+// name it points at rather than a chain of separately allocated nodes, so a large catalogue costs
+// few scattered reads per key. The names are views into the entries.
+class NameIndex {
+public:
+    explicit NameIndex(const std::vector<CatalogEntry>& entries) {
+        std::unordered_map<std::string_view, std::vector<std::uint32_t>> groups;
+        std::vector<std::string_view> order;  // first appearance, so positions_ follows the entries
+        auto add = [&](std::string_view name, std::uint32_t position) {
+            auto [group, fresh] = groups.try_emplace(name);
+            if (fresh) order.push_back(name);
+            // An entry whose label repeats, or equals its key, is listed once.
+            if (group->second.empty() || group->second.back() != position) group->second.push_back(position);
+        };
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            add(entries[i].key, static_cast<std::uint32_t>(i));
+            for (const auto& label : entries[i].labels) add(label, static_cast<std::uint32_t>(i));
+        }
+        std::size_t capacity = 8;
+        while (capacity * 3 < order.size() * 4) capacity *= 2;  // at most three quarters full
+        slots_.resize(capacity);
+        for (const auto name : order) {
+            const auto& list = groups[name];
+            const std::size_t hash = std::hash<std::string_view>{}(name);
+            FreeSlot(hash) = Slot{hash, name, static_cast<std::uint32_t>(positions_.size()), static_cast<std::uint32_t>(list.size())};
+            positions_.insert(positions_.end(), list.begin(), list.end());
         }
     }
-    const std::vector<std::size_t>* Find(const std::string& keyOrLabel) const {
-        auto it = index.find(keyOrLabel);
-        return it == index.end() ? nullptr : &it->second;
+
+    // The positions of the entries with that key or label, in entry order; empty for none.
+    std::span<const std::uint32_t> Find(std::string_view name) const {
+        const std::size_t hash = std::hash<std::string_view>{}(name);
+        for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[i];
+            if (slot.count == 0) return {};
+            if (slot.hash == hash && slot.name == name) return {positions_.data() + slot.start, slot.count};
+        }
     }
 
 private:
-    void Add(const std::string& name, std::size_t position) {
-        auto& list = index[name];
-        // An entry whose label repeats, or equals its key, is listed once.
-        if (list.empty() || list.back() != position) list.push_back(position);
+    struct Slot {
+        std::size_t hash = 0;
+        std::string_view name;
+        std::uint32_t start = 0;
+        std::uint32_t count = 0;  // 0: free
+    };
+    Slot& FreeSlot(std::size_t hash) {
+        std::size_t i = hash & (slots_.size() - 1);
+        while (slots_[i].count != 0) i = (i + 1) & (slots_.size() - 1);
+        return slots_[i];
+    }
+
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> positions_;
+};
+
+// A catalogue with its entries indexed by key and label, so resolving a key list costs its length
+// rather than its length times the catalogue's. Equal entries are numbered once, here, so a query
+// tells them apart by position instead of hashing their texts again.
+struct IndexedCatalog {
+    Catalog catalog;
+    NameIndex index{catalog.entries};
+    std::vector<std::uint32_t> firstOfIdentity;  // per entry: the first entry with its key and digest
+    std::vector<std::uint32_t> firstOfBundle;    // per entry: the first entry with its digest
+    std::unordered_map<std::string_view, std::uint32_t> bundles;  // digest -> its first entry
+
+    explicit IndexedCatalog(Catalog c) : catalog(std::move(c)) {
+        const auto& entries = catalog.entries;
+        std::unordered_map<AssetIdentity, std::uint32_t, AssetIdentityHash> identities;
+        identities.reserve(entries.size());
+        bundles.reserve(entries.size());
+        firstOfIdentity.reserve(entries.size());
+        firstOfBundle.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto& entry = entries[i];
+            const auto position = static_cast<std::uint32_t>(i);
+            firstOfIdentity.push_back(identities.try_emplace(IdentityOf(&entry), position).first->second);
+            firstOfBundle.push_back(bundles.try_emplace(entry.sha256, position).first->second);
+        }
+    }
+    // The views above point into the entries.
+    IndexedCatalog(const IndexedCatalog&) = delete;
+    IndexedCatalog& operator=(const IndexedCatalog&) = delete;
+
+    std::span<const std::uint32_t> Find(std::string_view keyOrLabel) const { return index.Find(keyOrLabel); }
+    // The first entry equal to `e` (same key and digest), if this catalogue has one.
+    std::optional<std::uint32_t> FirstOfIdentity(const CatalogEntry& e) const {
+        for (auto i : Find(e.key))
+            if (catalog.entries[i].key == e.key && catalog.entries[i].sha256 == e.sha256) return firstOfIdentity[i];
+        return std::nullopt;
+    }
+    std::optional<std::uint32_t> FirstOfBundle(std::string_view sha256) const {
+        auto it = bundles.find(sha256);
+        return it == bundles.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
     }
 };
 
@@ -229,51 +313,89 @@ namespace {
 
 using Core = ContentCatalog::Core;
 
-// An asset is the same when its key and bytes are. Views into a snapshot, which outlives them.
-using AssetIdentity = std::pair<std::string_view, std::string_view>;
-struct AssetIdentityHash {
-    std::size_t operator()(const AssetIdentity& id) const {
-        const std::size_t a = std::hash<std::string_view>{}(id.first), b = std::hash<std::string_view>{}(id.second);
-        return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+// Entries of a snapshot seen so far, one flag per catalogue entry: by identity (key and digest)
+// or by bundle (digest). An entry and the equal ones of the other catalogues share one flag, so
+// a large query costs a few flat arrays rather than a hash set of texts.
+class SeenEntries {
+public:
+    enum class By { Identity, Bundle };
+
+    SeenEntries(const std::vector<CatalogPtr>& catalogs, By by) : catalogs_(catalogs), by_(by) {
+        flags_.reserve(catalogs.size());
+        for (const auto& c : catalogs) flags_.emplace_back(c->catalog.entries.size(), false);
     }
+
+    // True the first time `e` (an entry of the snapshot) or one equal to it comes.
+    bool Insert(const CatalogEntry* e) {
+        const auto [owner, position] = Locate(e);
+        const IndexedCatalog& catalog = *catalogs_[owner];
+        auto&& flag = flags_[owner][by_ == By::Identity ? catalog.firstOfIdentity[position] : catalog.firstOfBundle[position]];
+        if (flag) return false;
+        flag = true;
+        for (std::size_t other = 0; other < catalogs_.size(); ++other) {
+            if (other == owner) continue;
+            const IndexedCatalog& c = *catalogs_[other];
+            const auto equal = by_ == By::Identity ? c.FirstOfIdentity(*e) : c.FirstOfBundle(e->sha256);
+            if (equal) flags_[other][*equal] = true;
+        }
+        return true;
+    }
+
+private:
+    std::pair<std::size_t, std::size_t> Locate(const CatalogEntry* e) const {
+        const std::less<const CatalogEntry*> before;
+        for (std::size_t c = 0; c < catalogs_.size(); ++c) {
+            const auto& entries = catalogs_[c]->catalog.entries;
+            if (!before(e, entries.data()) && before(e, entries.data() + entries.size()))
+                return {c, static_cast<std::size_t>(e - entries.data())};
+        }
+        throw std::logic_error("an entry outside the snapshot");
+    }
+
+    const std::vector<CatalogPtr>& catalogs_;
+    By by_;
+    std::vector<std::vector<bool>> flags_;
 };
-using IdentitySet = std::unordered_set<AssetIdentity, AssetIdentityHash>;
-AssetIdentity IdentityOf(const CatalogEntry* e) { return {e->key, e->sha256}; }
 
 // Entries matching each key, combined by `mode`; a key that matches nothing is an error. The
 // entries point into `catalogs`.
 std::vector<const CatalogEntry*> Resolve(const std::vector<CatalogPtr>& catalogs, const std::vector<std::string>& keys,
                                          MergeMode mode) {
-    std::vector<std::vector<const CatalogEntry*>> perKey;
+    // The matches of every key in one list; key k's are matches[ends[k - 1], ends[k]).
+    std::vector<const CatalogEntry*> matches;
+    std::vector<std::size_t> ends;
+    ends.reserve(keys.size());
     for (const auto& key : keys) {
-        std::vector<const CatalogEntry*> matches;
+        const std::size_t before = matches.size();
         for (const auto& catalog : catalogs)
-            if (const auto* positions = catalog->Find(key))
-                for (auto i : *positions) matches.push_back(&catalog->catalog.entries[i]);
-        if (matches.empty()) throw AssetOperationException("No asset matches the key '" + key + "'");
-        perKey.push_back(std::move(matches));
+            for (auto i : catalog->Find(key)) matches.push_back(&catalog->catalog.entries[i]);
+        if (matches.size() == before) throw AssetOperationException("No asset matches the key '" + key + "'");
+        ends.push_back(matches.size());
     }
-    if (perKey.empty()) return {};
-    IdentitySet seen;
+    if (ends.empty()) return {};
+    auto matchesOf = [&](std::size_t k) {
+        const std::size_t begin = k == 0 ? 0 : ends[k - 1];
+        return std::span<const CatalogEntry* const>(matches.data() + begin, ends[k] - begin);
+    };
+    SeenEntries seen(catalogs, SeenEntries::By::Identity);
     std::vector<const CatalogEntry*> out;
     auto take = [&](const CatalogEntry* e) {
-        if (seen.insert(IdentityOf(e)).second) out.push_back(e);
+        if (seen.Insert(e)) out.push_back(e);
     };
     switch (mode) {
         case MergeMode::UseFirst:
-            for (const auto* e : perKey.front()) take(e);
+            for (const auto* e : matchesOf(0)) take(e);
             break;
         case MergeMode::Union:
-            for (const auto& list : perKey)
-                for (const auto* e : list) take(e);
+            for (const auto* e : matches) take(e);
             break;
         case MergeMode::Intersection: {
             std::vector<IdentitySet> others;
-            for (auto list = perKey.begin() + 1; list != perKey.end(); ++list) {
+            for (std::size_t k = 1; k < ends.size(); ++k) {
                 others.emplace_back();
-                for (const auto* e : *list) others.back().insert(IdentityOf(e));
+                for (const auto* e : matchesOf(k)) others.back().insert(IdentityOf(e));
             }
-            for (const auto* e : perKey.front())
+            for (const auto* e : matchesOf(0))
                 if (std::all_of(others.begin(), others.end(), [&](const auto& set) { return set.count(IdentityOf(e)) > 0; }))
                     take(e);
             break;
@@ -282,12 +404,13 @@ std::vector<const CatalogEntry*> Resolve(const std::vector<CatalogPtr>& catalogs
     return out;
 }
 
-// The bundles of `entries` not on the device, each once (several keys may share one).
-std::vector<const CatalogEntry*> Missing(Core& core, const std::vector<const CatalogEntry*>& entries) {
+// The bundles of `entries` (of `catalogs`) not on the device, each once (several keys may share one).
+std::vector<const CatalogEntry*> Missing(Core& core, const std::vector<CatalogPtr>& catalogs,
+                                         const std::vector<const CatalogEntry*>& entries) {
     std::vector<const CatalogEntry*> out;
-    std::unordered_set<std::string_view> seen;
+    SeenEntries seen(catalogs, SeenEntries::By::Bundle);
     for (const auto* e : entries)
-        if (seen.insert(e->sha256).second && !core.HasBundle(*e)) out.push_back(e);
+        if (seen.Insert(e) && !core.HasBundle(*e)) out.push_back(e);
     return out;
 }
 
@@ -420,7 +543,7 @@ Task<std::int64_t> SizeWork(std::shared_ptr<Core> core, std::vector<std::string>
     co_await ready;
     co_await OnThreadPool();
     const auto catalogs = core->Snapshot(true);
-    co_return TotalSize(Missing(*core, Resolve(catalogs, keys, MergeMode::Union)));
+    co_return TotalSize(Missing(*core, catalogs, Resolve(catalogs, keys, MergeMode::Union)));
 }
 
 Task<void> DownloadWork(std::shared_ptr<Core> core, std::vector<std::string> keys, MergeMode mode,
@@ -429,7 +552,7 @@ Task<void> DownloadWork(std::shared_ptr<Core> core, std::vector<std::string> key
     co_await ready;
     co_await OnThreadPool();
     const auto catalogs = core->Snapshot(true);
-    const auto missing = Missing(*core, Resolve(catalogs, keys, mode));
+    const auto missing = Missing(*core, catalogs, Resolve(catalogs, keys, mode));
     const std::int64_t total = TotalSize(missing);
     auto copied = std::make_shared<std::atomic<std::int64_t>>(0);
     for (const auto* entry : missing) {
@@ -537,9 +660,8 @@ std::optional<std::string> ContentCatalog::ReadLocalAsset(std::string_view key) 
     core_->Ready(core_).Wait();
     const std::string name(key);
     for (const auto& catalog : core_->Snapshot())
-        if (const auto* positions = catalog->Find(name))
-            for (auto i : *positions)
-                if (const auto& entry = catalog->catalog.entries[i]; entry.key == name) return core_->ReadStoredBundle(entry);
+        for (auto i : catalog->Find(name))
+            if (const auto& entry = catalog->catalog.entries[i]; entry.key == name) return core_->ReadStoredBundle(entry);
     return std::nullopt;
 }
 

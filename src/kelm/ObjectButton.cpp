@@ -27,7 +27,7 @@ void FoldRenderers(const engine::Transform& t, Fit::Extremes& extremes, bool& an
             if (it == cache.end() && sprite.GetPhysicsShapeCount() > 0) {
                 std::vector<engine::Vector2> points;
                 sprite.GetPhysicsShape(0, points);
-                it = cache.emplace(sprite.GetHashCode(), Fit::ShapeExtremes(points)).first;
+                if (const auto shape = Fit::ShapeExtremes(points)) it = cache.emplace(sprite.GetHashCode(), *shape).first;
             }
             if (it != cache.end()) {
                 const engine::Transform& rt = renderer->transform();
@@ -40,6 +40,12 @@ void FoldRenderers(const engine::Transform& t, Fit::Extremes& extremes, bool& an
         const engine::Transform* child = t.GetChild(i);
         if (child && child->gameObject().activeInHierarchy()) FoldRenderers(*child, extremes, anyRenderer);
     }
+}
+
+// The entry of `button` in a canvas's list, or its end.
+template <class Maps>
+auto EntryOf(Maps& maps, const ObjectButton& button) {
+    return std::find_if(maps.begin(), maps.end(), [&](const auto& entry) { return entry.first.get() == &button; });
 }
 
 }  // namespace
@@ -124,6 +130,16 @@ void ObjectButtonCanvas::OnDestroy() {
 void ObjectButtonCanvas::AddObjectButton(ObjectButton& objectButton) {
     ObjectButtonCanvas* live = _singleton().get();
     if (!live || !live->buttonMapPrefab) return;
+    // One entry per button: a second registration keeps the live proxy, or replaces a destroyed one.
+    auto& maps = live->buttonMaps;
+    const auto registered = EntryOf(maps, objectButton);
+    if (registered != maps.end()) {
+        if (registered->second) {
+            objectButton.objectButtonMap = registered->second;
+            return;
+        }
+        maps.erase(registered);
+    }
     engine::Transform* parent = live->buttonMapPrefab->transform().parent();
     engine::Ref<engine::GameObject> clone = engine::Object::Instantiate(live->buttonMapPrefab, parent);
     engine::Ref<ObjectButtonMap> map = clone->GetComponent<ObjectButtonMap>();
@@ -135,14 +151,14 @@ void ObjectButtonCanvas::AddObjectButton(ObjectButton& objectButton) {
     const engine::Ref<ObjectButton> button(&objectButton);
     map->objectButton = button;
     objectButton.objectButtonMap = map;
-    live->buttonMaps.emplace_back(button, map);
+    maps.emplace_back(button, map);
 }
 
 void ObjectButtonCanvas::RemoveObjectButton(ObjectButton& objectButton) {
     ObjectButtonCanvas* live = _singleton().get();
     if (!live) return;
     auto& maps = live->buttonMaps;
-    auto it = std::find_if(maps.begin(), maps.end(), [&](const auto& entry) { return entry.first.get() == &objectButton; });
+    const auto it = EntryOf(maps, objectButton);
     if (it == maps.end()) return;
     if (ObjectButtonMap* map = it->second.get()) engine::Object::Destroy(&map->gameObject());
     maps.erase(it);

@@ -4,14 +4,15 @@
 
 namespace Kelm::ObjectButtonFit {
 
-std::array<engine::Vector2, 2> ShapeExtremes(std::span<const engine::Vector2> points) {
+std::optional<std::array<engine::Vector2, 2>> ShapeExtremes(std::span<const engine::Vector2> points) {
+    if (points.empty()) return std::nullopt;
     engine::Vector2 lo(999999, 999999);
     engine::Vector2 hi(-999999, -999999);
     for (const engine::Vector2& p : points) {
         lo = engine::Vector2::Min(lo, p);
         hi = engine::Vector2::Max(hi, p);
     }
-    return {lo, hi};
+    return std::array<engine::Vector2, 2>{lo, hi};
 }
 
 void Extremes::Fold(engine::Vector3 a, engine::Vector3 b) {

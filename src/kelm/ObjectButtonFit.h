@@ -4,6 +4,7 @@
 // world bounds folded from transformed points, and when and how a proxy rectangle is refitted.
 
 #include <array>
+#include <optional>
 #include <span>
 
 #include "engine/Bounds.h"
@@ -11,8 +12,9 @@
 
 namespace Kelm::ObjectButtonFit {
 
-// The smallest and largest x and y over `points`, from (999999, 999999) and (-999999, -999999).
-std::array<engine::Vector2, 2> ShapeExtremes(std::span<const engine::Vector2> points);
+// The smallest and largest x and y over `points`; none for a shape without points, whose seed
+// extremes would make a proxy that covers the whole screen.
+std::optional<std::array<engine::Vector2, 2>> ShapeExtremes(std::span<const engine::Vector2> points);
 
 // Running extremes of world points; each pair of transformed corners is folded both ways, so a
 // rotation or a negative scale never gives negative half-extents.

@@ -15,6 +15,7 @@
 #include "corekit/Sdk/Util/Type.h"
 #include "corekit/Utils/CommonUtils/EncryptHandler.h"
 #include "engine/Application.h"
+#include "json/Json.h"
 
 using namespace CoreKit::Agent;
 using namespace corekit_test;
@@ -58,6 +59,18 @@ protected:
     }
 
     std::shared_ptr<android::ScriptedFake> javaPay;
+
+    // The pre-pay JSON member that carries Java's answer to `method`, read from a fresh hub.
+    template <class Agent>
+    platform::JsonValue PrePayMember(StagePayAgent stage, AndroidAgentType java, const std::string& kind,
+                                     const std::string& method, const std::string& member, android::JavaValue answer) {
+        engine::Engine::Reset();
+        auto agent = LinkedPay<Agent>(stage, java, kind);
+        javaPay->Answer(method, std::move(answer));
+        const auto result = Await(agent->callPrePayInfo({}));
+        EXPECT_EQ(result.PayWayOptionType, PayWayOptionType::Select);
+        return platform::ParseJsonDocument(result.Extra.value_or("{}")).at(member);
+    }
 };
 
 struct PayRecorder {
@@ -143,6 +156,42 @@ TEST_F(ChannelAgentsTest, GooglePlayHistoryCompletesWhenTheOrderCountReachesTheE
             EXPECT_EQ(orders[0].orderId, "o3");
         }
     }
+}
+
+TEST_F(ChannelAgentsTest, PrePayJsonWritesANullJavaAnswerAsNullAndATextAsItIs) {
+    for (const bool null : {true, false}) {
+        SCOPED_TRACE(null);
+        const auto answer = [&] { return null ? android::JavaValue() : android::JavaValue("v"); };
+        const auto expected = null ? platform::JsonValue() : platform::JsonValue("v");
+        EXPECT_EQ(PrePayMember<ByteDancePayAgent>(StagePayAgent::ByteDancePayAgent, AndroidAgentType::ByteDancePay,
+                                                  "ByteDancePay", "getRiskControlInfo", "risk_control_info", answer()),
+                  expected);
+        EXPECT_EQ(PrePayMember<KuaiShouPayAgent>(StagePayAgent::KuaiShouPayAgent, AndroidAgentType::KuaiShouPay,
+                                                 "KuaiShouPay", "callGetChannelId", "channelId", answer()),
+                  expected);
+        EXPECT_EQ(PrePayMember<ZedazEvaPayAgent>(StagePayAgent::ZedazEvaPayAgent, AndroidAgentType::ZedazEvaPay,
+                                                 "ZedazEvaPay", "callGetPrePayInfo", "extra", answer()),
+                  expected);
+    }
+}
+
+TEST_F(ChannelAgentsTest, GooglePlayRestoreOfAnUnreadableAnswerFailsWithoutASuccess) {
+    auto agent = LinkedPay<GooglePlayPayAgent>(StagePayAgent::GooglePlayPayAgent, AndroidAgentType::GooglePlayPay, "GooglePlayPay");
+    std::vector<std::shared_ptr<ParamPay>> restored;
+    AgentHub::Instance()->Callback().onRestoreSuccess.Add([&](std::shared_ptr<ParamPay> record, AgentRef) {
+        restored.push_back(std::move(record));
+    });
+    for (const char* unreadable : {"", "{not json", "[1]", "\"o1\""}) {
+        SCOPED_TRACE(unreadable);
+        engine::LogCapture log;
+        ToAgent(agent, "recvRestoreOrder", unreadable);
+        EXPECT_TRUE(restored.empty());
+        EXPECT_TRUE(log.Contains(engine::LogType::Exception, "recvRestoreOrder"));
+    }
+    ToAgent(agent, "recvRestoreOrder", R"({"orderId":"o1","productId":"gem"})");
+    ASSERT_EQ(restored.size(), 1u);
+    ASSERT_TRUE(restored[0]);
+    EXPECT_EQ(restored[0]->orderId, "o1");
 }
 
 TEST_F(ChannelAgentsTest, GooglePlaySuccessWithoutOrderIdIsALegacyOrderFailure) {

@@ -92,6 +92,22 @@ TEST_F(ObjectButtonTest, WithoutShapesABoxOfHalfAUnit) {
     EXPECT_FLOAT_EQ(Proxy(*button).rect().height, 50);
 }
 
+TEST_F(ObjectButtonTest, AShapeWithoutPointsContributesNothing) {
+    auto button = Button("hollow", {400, 300, 0}, ShapedSprite({}));
+    auto child = GameObject::Create("part");
+    child->transform().SetParent(&button->transform(), false);
+    child->transform().SetLocalPosition({1, 0, 0});
+    child->AddComponent<engine::SpriteRenderer>()->SetSprite(ShapedSprite({{-0.5f, -0.5f}, {0.5f, 0.5f}}));
+    Frames();
+    EXPECT_EQ(button->bounds.center, Vector3(500, 300, 0));
+    EXPECT_EQ(button->bounds.extents, Vector3(50, 50, 0));
+    EXPECT_FALSE(button->Contains({200, 300}));
+
+    auto alone = Button("alone", {400, 300, 0}, ShapedSprite({}));
+    Frames();
+    EXPECT_EQ(alone->bounds.extents, Vector3(25, 25, 25));  // the half-unit box
+}
+
 TEST_F(ObjectButtonTest, NoRendererHidesTheProxyUntilOneIsAdded) {
     auto button = Button("empty", {400, 300, 0}, nullptr);
     Frames();
@@ -167,6 +183,18 @@ TEST_F(ObjectButtonTest, DisablingDestroysTheProxyAndEnablingMakesANewOne) {
     EXPECT_NE(button->objectButtonMap, first);
     Frames();
     EXPECT_TRUE(button->objectButtonMap->gameObject().activeSelf());
+
+    // Registering again keeps the one proxy, so disabling leaves none behind.
+    const engine::Ref<ObjectButtonMap> proxy = button->objectButtonMap;
+    ObjectButtonCanvas::AddObjectButton(*button);
+    EXPECT_EQ(buttonCanvas->buttonCount(), 1u);
+    EXPECT_EQ(button->objectButtonMap, proxy);
+    EXPECT_EQ(proxy->transform().parent()->childCount(), 2);  // the template and the proxy
+    button->SetEnabled(false);
+    EXPECT_EQ(buttonCanvas->buttonCount(), 0u);
+    Frames(1);
+    EXPECT_FALSE(proxy);
+    EXPECT_EQ(buttonCanvas->transform().childCount(), 1);
 }
 
 TEST_F(ObjectButtonTest, ShapeExtremesAreReadOncePerSprite) {
@@ -217,9 +245,11 @@ TEST(ObjectButtonFitTest, Tolerances) {
     EXPECT_TRUE(ShouldBeActive(engine::Bounds(Vector3(0, 0, 0), Vector3(0.02f, 0, 0))));
     EXPECT_FALSE(SideNeedsWrite(100.05f, 100));
     EXPECT_TRUE(SideNeedsWrite(100.2f, 100));
-    const auto [lo, hi] = ShapeExtremes(std::vector<Vector2>{{1, -2}, {-3, 4}});
-    EXPECT_EQ(lo, Vector2(-3, -2));
-    EXPECT_EQ(hi, Vector2(1, 4));
+    const auto extremes = ShapeExtremes(std::vector<Vector2>{{1, -2}, {-3, 4}});
+    ASSERT_TRUE(extremes);
+    EXPECT_EQ((*extremes)[0], Vector2(-3, -2));
+    EXPECT_EQ((*extremes)[1], Vector2(1, 4));
+    EXPECT_FALSE(ShapeExtremes(std::vector<Vector2>{}));
 }
 
 }  // namespace

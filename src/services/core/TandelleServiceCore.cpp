@@ -24,25 +24,33 @@ namespace {
 using CoreKit::Config::GameConfig;
 using Policy = RPC::RPCClient::CertificateValidationPolicy;
 
-// The configuration the constructor reads, with defaults where parts are missing, so that the
-// front is never left half-built.
-const GameConfig& Prepared(const std::shared_ptr<GameConfig>& config) {
-    if (!config) throw std::invalid_argument("config");
+// What the constructor reads of the configuration, with defaults where parts are missing, so that
+// the front is never left half-built. The shared configuration itself stays as given: other
+// readers (the privacy set-up) decide on a missing part in their own way.
+struct FrontSettings {
+    bool complexPassword = false;
+    RPC::RPCClient::CertificateValidationPolicy policy = Policy::ValidateTandelleHosts;
+};
+
+FrontSettings SettingsOf(const GameConfig& config) {
+    FrontSettings settings;
     std::vector<std::string> missing;
-    if (!config->Distro.AdditionalRules) {
-        config->Distro.AdditionalRules.emplace();
-        missing.emplace_back("additionalRules");
-    }
-    if (!config->Distro.BuildConfig.appParams) {
-        config->Distro.BuildConfig.appParams.emplace();
-        missing.emplace_back("buildConfig.appParams");
-    }
+    const auto& distro = config.Distro;
+    if (distro.AdditionalRules) settings.complexPassword = distro.AdditionalRules->UseComplexPasswordCheck;
+    else missing.emplace_back("additionalRules");
+    if (distro.BuildConfig.appParams) settings.policy = TandelleServiceCore::CertificatePolicyOf(*distro.BuildConfig.appParams);
+    else missing.emplace_back("buildConfig.appParams");
     if (!missing.empty()) {
         std::string names;
         for (const auto& name : missing) names += (names.empty() ? "" : ", ") + name;
         engine::Debug::LogWarning("TandelleServiceCore: the distribution configuration has no " + names +
                                   "; their defaults are used");
     }
+    return settings;
+}
+
+const GameConfig& Checked(const std::shared_ptr<GameConfig>& config) {
+    if (!config) throw std::invalid_argument("config");
     return *config;
 }
 
@@ -73,7 +81,7 @@ RPC::RPCClient::CertificateValidationPolicy TandelleServiceCore::CertificatePoli
 TandelleServiceCore::TandelleServiceCore(std::string endpoint, std::string language,
                                          std::shared_ptr<CoreKit::Config::GameConfig> config)
     : Endpoint(std::move(endpoint)),
-      Context(MakeContext(Prepared(config), std::move(language))),
+      Context(MakeContext(Checked(config), std::move(language))),
       GameConfig(std::move(config)),
       Cache(std::make_shared<Libs::SdkCache>(GameConfig->Id.value_or(""))) {
     // Process-wide facades: a second front keeps the first log and data agents (each logs why).
@@ -90,8 +98,9 @@ TandelleServiceCore::TandelleServiceCore(std::string endpoint, std::string langu
                                                    std::max(width, height), std::min(width, height));
 
     const auto& distro = GameConfig->Distro;
+    const FrontSettings settings = SettingsOf(*GameConfig);
     std::string userAgent(UserAgentToken);
-    if (distro.AdditionalRules->UseComplexPasswordCheck) userAgent += ComplexPasswordSuffix;
+    if (settings.complexPassword) userAgent += ComplexPasswordSuffix;
     WebviewSetting setting;
     setting.IsFullScreen = true;
     setting.IsShowToolBar = true;
@@ -101,8 +110,7 @@ TandelleServiceCore::TandelleServiceCore(std::string endpoint, std::string langu
     WebViewClient = std::make_shared<Core::WebViewClient>(std::move(setting));
     WebViewClient->OnJSMessageReceived.Add(this, &TandelleServiceCore::OnJsMessageReceived);
 
-    const Policy policy = CertificatePolicyOf(*distro.BuildConfig.appParams);
-    Client = std::make_shared<TandelleSdkHttpClient>(Endpoint, distro.BuildConfig.usePDns, policy);
+    Client = std::make_shared<TandelleSdkHttpClient>(Endpoint, distro.BuildConfig.usePDns, settings.policy);
 }
 
 TandelleServiceCore::~TandelleServiceCore() {

@@ -45,8 +45,8 @@ public:
     // `endpoint`: absolute URL of the online services (its scheme and host are used); `language`:
     // the game's language name; `config`: the distribution's configuration, kept (not copied).
     // Throws std::invalid_argument for a null config; an endpoint that is no absolute URL fails
-    // the last step with the URL parser's error. A configuration without additionalRules or
-    // app parameters gets their defaults first (logged as one warning).
+    // the last step with the URL parser's error. Without additionalRules or app parameters the
+    // front uses their defaults (logged as one warning) and leaves the configuration as given.
     TandelleServiceCore(std::string endpoint, std::string language, std::shared_ptr<CoreKit::Config::GameConfig> config);
     ~TandelleServiceCore();
     TandelleServiceCore(const TandelleServiceCore&) = delete;

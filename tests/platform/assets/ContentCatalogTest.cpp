@@ -241,6 +241,43 @@ TEST_F(ContentCatalogTest, SizesThatAddUpPastAnInt64AreRefused) {
         EXPECT_NE(op.find("adds up to more than"), std::string::npos) << op;
 }
 
+TEST_F(ContentCatalogTest, EqualAssetsAndSharedBundlesCountOnceAcrossCatalogues) {
+    // "extra" repeats main's "a" (same key and bytes) and lists b's bytes under another key.
+    auto publish = [&](const std::string& id, const std::vector<Asset>& assets) {
+        Catalog catalog{id, "1", {}};
+        for (const auto& a : assets) {
+            const std::string bundle = id + "-" + a.key + ".bundle";
+            fixtures::WriteFileBytes(remote_.path() / "bundles" / bundle, a.bytes);
+            catalog.entries.push_back(CatalogEntry::For(a.key, a.labels, bundle, a.bytes));
+        }
+        fixtures::WriteFileBytes(remote_.path() / "catalogs" / (id + ".json"), catalog.ToText());
+    };
+    publish("main", {{"a", {"L"}, std::string(10, 'a')}, {"b", {"L"}, std::string(20, 'b')}, {"b2", {}, std::string(20, 'b')}});
+    publish("extra", {{"a", {"L"}, std::string(10, 'a')}, {"c", {}, std::string(20, 'b')}, {"d", {"L"}, std::string(5, 'd')}});
+    ContentCatalog two(ContentCatalogSettings{device_.path(), std::make_shared<FolderContentSource>(remote_.path()), {"main", "extra"}});
+    ASSERT_EQ(Wait(two.UpdateCatalogs({"main", "extra"}, false)).Status(), AsyncOperationStatus::Succeeded);
+
+    const std::vector<std::pair<std::vector<std::string>, std::int64_t>> sizes = {
+        {{"L"}, 35}, {{"a"}, 10}, {{"b", "b2", "c"}, 20}, {{"c", "L", "a", "b2"}, 35}, {{"d", "d"}, 5}};
+    for (const auto& [keys, bytes] : sizes) {
+        auto size = Wait(two.GetDownloadSizeAsync(keys));
+        ASSERT_EQ(size.Status(), AsyncOperationStatus::Succeeded) << size.OperationExceptionMessage();
+        EXPECT_EQ(size.Result(), bytes) << keys.front();
+    }
+    // Only "a" is under both keys, in either catalogue.
+    ASSERT_EQ(Wait(two.DownloadDependenciesAsync({"L", "a"}, MergeMode::Intersection, false)).Status(),
+              AsyncOperationStatus::Succeeded);
+    EXPECT_EQ(BundlesOnDevice(), 1u);
+    EXPECT_EQ(Wait(two.GetDownloadSizeAsync({"L"})).Result(), 25);
+
+    auto loaded = Wait(two.LoadAssetsAsync("L", nullptr));
+    ASSERT_EQ(loaded.Status(), AsyncOperationStatus::Succeeded) << loaded.OperationExceptionMessage();
+    std::vector<std::string> texts;
+    for (const auto& asset : loaded.Result()) texts.push_back(std::string(asset->text()));
+    EXPECT_EQ(texts, (std::vector<std::string>{std::string(10, 'a'), std::string(20, 'b'), std::string(5, 'd')}));
+    EXPECT_EQ(BundlesOnDevice(), 3u);
+}
+
 TEST_F(ContentCatalogTest, FailuresCarryTheirReason) {
     auto catalog = Make();
     auto check = Wait(catalog->CheckForCatalogUpdates(false));

@@ -452,7 +452,7 @@ TEST_F(AccountSdkTest, PasswordLoginOpensTheAccountUiAndThePassThroughsDriveIt) 
     sdk->ShowCloudInfo();
     EXPECT_TRUE(facade->_cloudSaveInfoView->Active());
 
-    config->Distro.AdditionalRules->ShowCloudInfoButton = true;  // the front fills in the rules
+    config->Distro.AdditionalRules.emplace().ShowCloudInfoButton = true;
     sdk->HideUIRightBottom();
     EXPECT_FALSE(facade->CloudSaveInfoBtn->gameObject().activeSelf());
     EXPECT_FALSE(facade->AccountInformationBtn->gameObject().activeSelf());

@@ -35,6 +35,7 @@
 #include "services/core/Features/Privacy/PrivacyViewManager.h"
 #include "services/core/Features/Privacy/PrivacyViewManagerTesting.h"
 #include "services/core/Features/WebViewTools/WebViewClient.h"
+#include "services/core/TandelleServiceCore.h"
 #include "services/core/Utils/RichTextExtension/TandelleHyperlinkText.h"
 #include "engine/Screen.h"
 #include "ui/Canvas.h"
@@ -207,6 +208,21 @@ TEST_F(PrivacyTest, UnreadableConfigurationShowsTheQuitDialogAndRefusesAtOnce) {
 
     // Init lets the failure through.
     EXPECT_ANY_THROW(PrivacyViewManager::Instance()->Init());
+}
+
+TEST_F(PrivacyTest, ConfigurationWithoutRulesShowsTheQuitDialogWhetherOrNotAFrontWasBuiltFirst) {
+    for (const bool frontFirst : {false, true}) {
+        SCOPED_TRACE(frontFirst);
+        Tandelle::Privacy::PrivacyTesting::Reset();
+        auto config = std::make_shared<GameConfig>();
+        config->Id = "game-1";
+        CoreKit::Config::SdkConfigManager::setGameConfig(config);
+        std::optional<Tandelle::Services::Core::TandelleServiceCore> front;
+        if (frontFirst) front.emplace("http://api.tandelle.test", "English", config);
+        EXPECT_EQ(SetupResult(), (PrivacyResult{false, "游戏配置解析错误"}));
+        EXPECT_FALSE(config->Distro.AdditionalRules.has_value());
+        EXPECT_FALSE(config->Distro.BuildConfig.appParams.has_value());
+    }
 }
 
 TEST_F(PrivacyTest, AgreeAndRefuseWriteTheGrantStateAndChangeNoDeliveredResult) {
@@ -474,6 +490,7 @@ TEST_F(PrivacyWindowsTest, SummaryListsTheUnauthorisedAgreementsAndOpensOnlyWebP
     platform::EventSystem::Click(content->GetChild(1)->gameObject());
     EXPECT_FALSE(web->isShowing);
     EXPECT_TRUE(logs.Has("scheme:javascript"));
+    EXPECT_FALSE(logs.Has("alert(1)"));
 
     platform::EventSystem::Click(window->closeBtn->gameObject());
     EXPECT_TRUE(closed);
@@ -550,9 +567,22 @@ TEST_F(PrivacyWindowsTest, ConsentLinkOpensItsPageWithoutQuotesAndAgreeWritesThe
     EXPECT_TRUE(window->m_buttonAgree->gameObject().activeSelf());
     EXPECT_FALSE(window->m_buttonReset->gameObject().activeSelf());
     TandelleHyperlinkText::HyperlinkInfo info;
+    // Refused links are logged by their scheme only, never with the rest of the address.
+    for (const char* link : {"javascript:steal(document.cookie)", "data:text/html,steal", "file:///data/steal",
+                             "intent://steal#Intent;end"}) {
+        SCOPED_TRACE(link);
+        Logs logs;
+        info.linkUrl = link;
+        window->m_contenText->onHrefClick().Invoke(info);
+        EXPECT_FALSE(web->isShowing);
+        EXPECT_TRUE(logs.Has("scheme:"));
+        EXPECT_FALSE(logs.Has("steal"));
+    }
+    Logs logs;
     info.linkUrl = "\"https://p.example/user\"";
     window->m_contenText->onHrefClick().Invoke(info);
     EXPECT_EQ(OpenedUrl(), "https://p.example/user");
+    EXPECT_TRUE(logs.Has("android urlhttps://p.example/user"));
 
     platform::EventSystem::Click(window->m_buttonAgree->gameObject());
     EXPECT_EQ(ReadFile(GrantFile()), "True");

@@ -32,7 +32,7 @@ platform::Task<PrePayResult> BaiDuPayAgent::callPrePayInfo(const PrePayExtraInfo
 }
 
 platform::Task<PrePayResult> ByteDancePayAgent::callPrePayInfo(const PrePayExtraInfo&) {
-    return Selected(PrePayJson({{"risk_control_info", Call<std::string>("getRiskControlInfo")}, {"sdk_open_id", User().UserId}}));
+    return Selected(PrePayJson({{"risk_control_info", Call<std::optional<std::string>>("getRiskControlInfo")}, {"sdk_open_id", User().UserId}}));
 }
 
 platform::Task<PrePayResult> Game7723PayAgent::callPrePayInfo(const PrePayExtraInfo&) {
@@ -45,10 +45,10 @@ platform::Task<PrePayResult> Game7723PayAgent::callPrePayInfo(const PrePayExtraI
                                 {"serverName", u.ServerName}}));
 }
 
-std::string KuaiShouPayAgent::callGetChannelId() { return Call<std::string>("callGetChannelId"); }
+std::optional<std::string> KuaiShouPayAgent::callGetChannelId() { return Call<std::optional<std::string>>("callGetChannelId"); }
 
 platform::Task<PrePayResult> KuaiShouPayAgent::callPrePayInfo(const PrePayExtraInfo&) {
-    const std::string channelId = callGetChannelId();
+    const std::optional<std::string> channelId = callGetChannelId();
     const UserInfo& u = User();
     return Selected(PrePayJson({{"channelId", channelId},
                                 {"userId", u.UserId},
@@ -113,10 +113,10 @@ const engine::MessageTable* Game4399PayAgent::GetMessageTable() const {
     return &table;
 }
 
-std::string ZedazEvaPayAgent::callGetPrePayInfo() { return Call<std::string>("callGetPrePayInfo"); }
+std::optional<std::string> ZedazEvaPayAgent::callGetPrePayInfo() { return Call<std::optional<std::string>>("callGetPrePayInfo"); }
 
 platform::Task<PrePayResult> ZedazEvaPayAgent::callPrePayInfo(const PrePayExtraInfo&) {
-    const std::string extra = callGetPrePayInfo();
+    const std::optional<std::string> extra = callGetPrePayInfo();
     const UserInfo& u = User();
     return Selected(PrePayJson({{"account", u.ThirdPartyUserId}, {"third_account", u.UserId}, {"role_id", u.RoleId}, {"extra", extra}}));
 }

@@ -4,6 +4,7 @@
 // channel's order data as a JSON object, or the pay-way panel), their history requests or a few
 // calls; and the standalone PayerMax agent.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ public:
 class KuaiShouPayAgent : public AndroidPayAgent {
 public:
     platform::Task<PrePayResult> callPrePayInfo(const PrePayExtraInfo& extra) override;
-    // Java "callGetChannelId"().
-    std::string callGetChannelId();
+    // Java "callGetChannelId"(); a null answer stays null (so the pre-pay JSON says null).
+    std::optional<std::string> callGetChannelId();
 };
 
 class UCPayAgent : public AndroidPayAgent {
@@ -87,8 +88,8 @@ private:
 class ZedazEvaPayAgent : public ChannelHistoryPayAgent {
 public:
     platform::Task<PrePayResult> callPrePayInfo(const PrePayExtraInfo& extra) override;
-    // Java "callGetPrePayInfo"().
-    std::string callGetPrePayInfo();
+    // Java "callGetPrePayInfo"(); a null answer stays null.
+    std::optional<std::string> callGetPrePayInfo();
 
 protected:
     bool LogsHistoryRequests() const override { return false; }

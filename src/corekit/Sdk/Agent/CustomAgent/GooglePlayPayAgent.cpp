@@ -66,6 +66,13 @@ ParamPay PurchaseFromJson(const platform::JsonValue& object) {
     return record;
 }
 
+// The record of a JSON object text; throws platform::JsonError for anything else.
+ParamPay ReadPurchase(std::string_view arg) {
+    const platform::JsonValue object = platform::ParseJsonDocument(arg);
+    if (!object.is_object()) throw platform::JsonError("not a JSON object");
+    return PurchaseFromJson(object);
+}
+
 }  // namespace
 
 std::int32_t PriceInHundredths(double price) {
@@ -105,9 +112,7 @@ BasePayAgent::PayRecord GooglePlayPayAgent::ConvertArgToPurchaseInfo(const std::
         return nullptr;
     }
     try {
-        const platform::JsonValue object = platform::ParseJsonDocument(arg);
-        if (!object.is_object()) throw platform::JsonError("not a JSON object");
-        return std::make_shared<ParamPay>(PurchaseFromJson(object));
+        return std::make_shared<ParamPay>(ReadPurchase(arg));
     } catch (const std::exception& e) {
         engine::Debug::LogError(std::string("google ConvertArgToPurchaseInfo: ") + e.what());
         return nullptr;
@@ -130,7 +135,14 @@ void GooglePlayPayAgent::recvPaySuccess(const std::string& arg) {
 }
 
 void GooglePlayPayAgent::recvRestoreOrder(const std::string& arg) {
-    Hub()->Callback().OnRestoreSuccess(ConvertArgToPurchaseInfo(arg), Self());
+    // An unreadable answer fails the message: no restore is reported without its order.
+    ParamPay record;
+    try {
+        record = ReadPurchase(arg);
+    } catch (const platform::JsonError& e) {
+        throw platform::JsonError(std::string("recvRestoreOrder: ") + e.what());
+    }
+    Hub()->Callback().OnRestoreSuccess(std::make_shared<ParamPay>(std::move(record)), Self());
 }
 
 void GooglePlayPayAgent::callRestoreAllUnConsumeProducts(const std::string& extra) { Call("callRestoreAllUnConsumeProducts", extra); }

@@ -137,8 +137,7 @@ std::string PrivacyPopWindow::ProcessLink(std::string_view linkStr) { return Pri
 
 void PrivacyPopWindow::OnHyperlinkTextInfo(const TandelleHyperlinkText::HyperlinkInfo& hyperlinkInfo) {
     const std::string url = Privacy::ProcessLink(hyperlinkInfo.linkUrl);
-    detail::OpenAgreementPage(url, UsePdns());
-    engine::Debug::Log("android url" + url);
+    if (detail::OpenAgreementPage(url, UsePdns())) engine::Debug::Log("android url" + url);
 }
 
 platform::Task<std::optional<std::string>> PrivacyPopWindow::GetHTMLString(std::string url) {

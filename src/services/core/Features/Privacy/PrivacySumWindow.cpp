@@ -92,8 +92,7 @@ void PrivacySumWindow::HandleNoAuth() {
 }
 
 void PrivacySumWindow::OnItemClick(const AgreementLink& config) {
-    detail::OpenAgreementPage(Privacy::ProcessLink(config.url), true);
-    engine::Debug::Log("android url" + config.url);
+    if (detail::OpenAgreementPage(Privacy::ProcessLink(config.url), true)) engine::Debug::Log("android url" + config.url);
 }
 
 platform::Task<std::optional<std::string>> PrivacySumWindow::GetHTMLString(std::string url) {

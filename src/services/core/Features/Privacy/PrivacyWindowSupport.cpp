@@ -49,12 +49,12 @@ std::optional<std::vector<AgreementLink>> DocumentAgreements() {
     return agreements;
 }
 
-void OpenAgreementPage(const std::string& url, bool openPdns) {
-    if (!IsOpenableLink(url)) return;
+bool OpenAgreementPage(const std::string& url, bool openPdns) {
+    if (!IsOpenableLink(url)) return false;
     const auto web = PrivacyViewManager::Instance()->GetWebviewClient();
     if (!web) {
         engine::Debug::LogError("隐私 未设置WebViewClient,无法打开链接");
-        return;
+        return false;
     }
     Services::Core::OverrideWebviewSetting setting;
     setting.OpenPdns = openPdns;
@@ -62,6 +62,7 @@ void OpenAgreementPage(const std::string& url, bool openPdns) {
     setting.WebviewOrientation = Services::Core::WebviewOrientation::Portrait;
     setting.IsFade = false;
     web->ShowOrCreateWebview(url, setting);
+    return true;
 }
 
 platform::Task<std::optional<std::string>> FetchPageText(std::string url) {

@@ -61,8 +61,9 @@ void ShowWindow(engine::Component& window, const engine::Ref<platform::Canvas>& 
 // The document's "agreements" in order; none when the document has no such array.
 std::optional<std::vector<AgreementLink>> DocumentAgreements();
 
-// Opens the (cleaned) address in the manager's web view: http and https only.
-void OpenAgreementPage(const std::string& url, bool openPdns);
+// Opens the (cleaned) address in the manager's web view: http and https only. Whether it was
+// opened: a refused address is logged by its scheme only, so callers log it only when opened.
+bool OpenAgreementPage(const std::string& url, bool openPdns);
 
 // GET of the address over the agreement client's handler, without the shared client's default
 // headers (the address comes from the document, so no session header goes along). The body of a
