@@ -428,6 +428,7 @@ void CurlTransfer::Setup(const Uri& uri, const HttpRequestHeaders* defaults) {
         for (const auto& entry : *defaults)
             if (!headers.Contains(entry.Name) && sent(entry.Name)) AppendHeader(headers_, entry);
     requestBody_ = request_->Content();
+    sink_ = request_->ResponseBodySink();
     const std::string* body = requestBody_ ? &requestBody_->Buffer() : nullptr;
     if (requestBody_)
         for (const auto& entry : requestBody_->Headers())
@@ -666,12 +667,18 @@ void CurlTransfer::Receive(const char* data, size_t length) {
 }
 
 void CurlTransfer::Store(ByteSpan bytes) {
-    if (bytes.size() > hop_.maxBody - bodyBytes_.size())
+    if (bytes.size() > hop_.maxBody - bodyBytes_.size() - sunk_)
         throw HttpRequestException("Cannot write more bytes to the buffer than the configured maximum buffer size: " +
                                        std::to_string(hop_.maxBody) + ".",
                                    HttpRequestError::InvalidResponse);
+    if (redirectTarget_) return;
+    const std::string_view chunk(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (sink_ && status_ >= 200 && status_ <= 299) {
+        sunk_ += chunk.size();
+        return sink_(chunk);
+    }
     // Grown as bytes arrive, never sized by what the server announces.
-    if (!redirectTarget_) bodyBytes_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    bodyBytes_.append(chunk);
 }
 
 void CurlTransfer::BuildResponse() {
@@ -824,6 +831,7 @@ void CurlTransfer::Release() {
     if (headers_) curl_slist_free_all(std::exchange(headers_, nullptr));
     if (connectTo_) curl_slist_free_all(std::exchange(connectTo_, nullptr));
     requestBody_.reset();
+    sink_ = nullptr;
     response_.reset();
     content_.reset();
     std::string().swap(bodyBytes_);

@@ -207,6 +207,8 @@ private:
     Phase phase_ = Phase::Waiting;
     std::string rawHeaders_;
     std::string bodyBytes_;
+    HttpRequestMessage::BodySink sink_;  // a success body goes there instead, bytes counted in sunk_
+    std::size_t sunk_ = 0;
     int status_ = 0;
     bool inBlock_ = false;
     std::string location_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,11 +30,19 @@ public:
     const std::shared_ptr<HttpContent>& Content() const { return content_; }
     void SetContent(std::shared_ptr<HttpContent> content) { content_ = std::move(content); }
 
+    // Takes the body of a success reply (2xx) as it arrives, decoded, in place of the response's
+    // content, which stays empty: a large download never sits in memory. Called in order on the
+    // transport's thread; what it throws fails the send. The size limit of the send still applies.
+    using BodySink = std::function<void(std::string_view bytes)>;
+    const BodySink& ResponseBodySink() const { return bodySink_; }
+    void SetResponseBodySink(BodySink sink) { bodySink_ = std::move(sink); }
+
 private:
     std::string method_ = "GET";
     Uri requestUri_;
     HttpRequestHeaders headers_;
     std::shared_ptr<HttpContent> content_;
+    BodySink bodySink_;
 };
 
 }  // namespace platform

@@ -327,6 +327,55 @@ TEST_F(HttpClientTest, BodiesPastTheLimitFailDecodedOrNot) {
     EXPECT_THROW(client.SetMaxResponseContentBufferSize(0), std::out_of_range);
 }
 
+TEST_F(HttpClientTest, ABodySinkTakesSuccessBodiesDecodedAndWithinTheLimit) {
+    auto decoding = std::make_shared<SocketsHttpHandler>();
+    decoding->SetAutomaticDecompression(DecompressionMethods::GZip);
+    HttpClient client(decoding);
+    client.SetMaxResponseContentBufferSize(1 << 20);
+    struct Case {
+        std::string path;
+        std::string sunk;     // what reaches the sink
+        std::string content;  // what stays in the response
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"/gzip", kText, "", false},
+        {"/size/1048576", std::string(1 << 20, 'x'), "", false},
+        {"/size/1048577", "", "", true},
+        {"/status/404", "", "x", false},
+        {"/redirect", "GET /echo", "", false},  // the redirect's own body is not the reply's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto sunk = std::make_shared<std::string>();
+        auto request = Request("GET", base + c.path);
+        request->SetResponseBodySink([sunk](std::string_view bytes) { sunk->append(bytes); });
+        try {
+            const auto reply = Send(client, request);
+            EXPECT_FALSE(c.fails);
+            if (c.path == "/redirect") {
+                EXPECT_TRUE(sunk->starts_with(c.sunk)) << *sunk;
+            } else {
+                EXPECT_EQ(*sunk, c.sunk);
+            }
+            EXPECT_EQ(Body(reply), c.content);
+        } catch (const HttpRequestException& error) {
+            EXPECT_TRUE(c.fails) << error.what();
+            EXPECT_EQ(error.Error(), HttpRequestError::InvalidResponse) << error.what();
+        }
+    }
+
+    // A sink that cannot take the bytes (a full disk) fails the send with its own error.
+    auto request = Request("GET", base + "/size/100000");
+    request->SetResponseBodySink([](std::string_view) { throw std::runtime_error("disk full"); });
+    EXPECT_THROW(
+        try { Send(client, request); } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "disk full");
+            throw;
+        },
+        std::runtime_error);
+}
+
 TEST_F(HttpClientTest, DefaultHeadersChangeSafelyWhileSendsRun) {
     HttpClient client;
     auto& defaults = client.DefaultRequestHeaders();

@@ -1,6 +1,11 @@
 #include "corekit/Utils/FileSync/FileSync.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -8,8 +13,11 @@
 
 #include "corekit/Utils/CommonUtils/FileUtil.h"
 #include "corekit/Utils/FileSync/HttpDownload.h"
+#include "crypto/Bytes.h"
+#include "crypto/Digest.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
+#include "files/DurableFile.h"
 #include "json/Json.h"
 #include "text/Utf16.h"
 
@@ -28,7 +36,8 @@ std::string Slashed(std::string_view path) {
 }
 
 // The entry's path relative to the synced folder, "/"-separated and normalised; nullopt when it is
-// empty, absolute or has a ".." segment, so that nothing is written outside the folder.
+// empty, absolute, has a ".." segment or names a temporary file, so that nothing is written outside
+// the folder or over a download under way.
 std::optional<std::string> SafeRelative(std::string_view path) {
     const fs::path relative(Slashed(path));
     if (relative.empty() || relative.has_root_path()) return std::nullopt;
@@ -36,6 +45,8 @@ std::optional<std::string> SafeRelative(std::string_view path) {
         if (part == "..") return std::nullopt;
     const fs::path normal = relative.lexically_normal();
     if (normal.empty() || normal == "." || !normal.has_filename()) return std::nullopt;
+    // Such a name is a download's temporary file, which the sync replaces or removes.
+    if (platform::DurableFile::IsTemporaryName(normal.filename().string())) return std::nullopt;
     return normal.generic_string();
 }
 
@@ -48,28 +59,87 @@ std::string LocalName(const std::string& localRoot, const FileSync::FileEntry& e
 
 bool SameDigest(std::string_view a, std::string_view b) { return platform::EqualsIgnoreCase(a, b); }
 
-platform::Task<FileSync::FileSyncResult> DownloadFileIfMD5NotMatch(std::string fileUrl, std::string localName, std::string md5) {
+// MD5 of the file `name` in `folder`, lower-case hexadecimal; empty when there is none or it is a
+// link (which the download then replaces, never writes through).
+std::string DigestAt(const platform::FolderHandle& folder, const std::string& name) {
+    const int fd = ::openat(folder.Fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && (errno == ENOENT || errno == ELOOP)) return {};
+    const fs::path path = folder.Path() / name;
+    if (fd < 0) throw fs::filesystem_error("cannot open file", path, std::error_code(errno, std::generic_category()));
+    platform::Hasher hasher(platform::DigestAlgorithm::Md5);
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw fs::filesystem_error("cannot read file", path, std::error_code(error, std::generic_category()));
+        }
+        if (n == 0) break;
+        hasher.Update({buffer.data(), static_cast<std::size_t>(n)});
+    }
+    ::close(fd);
+    return platform::ToHex(hasher.Finish(), false);
+}
+
+struct Check {
+    std::string url;
+    std::string relative;   // SafeRelative's form
+    std::string localName;
+    std::string md5;
+};
+
+// The entry's folder is opened from the local root without following links, and the file is written
+// and renamed only through it: a link planted in the synced folder cannot lead a write outside.
+platform::Task<FileSync::FileSyncResult> DownloadFileIfMD5NotMatch(std::string localRoot, Check check) {
     using R = FileSync::FileSyncResult;
-    if (SameDigest(FileUtil::GetMD5HashFromFile(localName), md5)) co_return R::UpToDate;
-    const std::string temporary = localName + "_2";
-    auto download = HttpDownload::Download(fileUrl, temporary, false, 2);
-    const bool downloaded = co_await download;
-    if (downloaded && !SameDigest(FileUtil::GetMD5HashFromFile(temporary), md5)) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        engine::Debug::Log("[FileSync]md5 mismatch : " + temporary);
+    const fs::path relative(check.relative);
+    std::shared_ptr<const platform::FolderHandle> folder;
+    try {
+        folder = platform::FolderHandle::OpenBelow(localRoot, relative.parent_path());
+    } catch (const std::exception& e) {
+        engine::Debug::Log(e.what());
+        engine::Debug::Log("[FileSync]download fail : " + check.localName);
         co_return R::DownloadFailed;
     }
-    if (!downloaded) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        engine::Debug::Log("[FileSync]download fail : " + temporary);
+    if (!folder) {
+        engine::Debug::LogError("[FileSync]refused path : " + platform::Utf16Truncate(check.relative, kMaxQuoted));
         co_return R::DownloadFailed;
     }
-    fs::rename(temporary, localName);  // replaces the old file in one step
-    engine::Debug::Log("[FileSync]Http Download: " + localName);
+    const std::string name = relative.filename().string();
+    if (SameDigest(DigestAt(*folder, name), check.md5)) co_return R::UpToDate;
+    auto fetch = HttpDownload::Fetch(check.url, folder, name, 2);
+    std::optional<HttpDownload::Received> received = co_await fetch;
+    if (!received) {
+        engine::Debug::Log("[FileSync]download fail : " + check.localName);
+        co_return R::DownloadFailed;
+    }
+    if (!SameDigest(received->md5, check.md5)) {
+        engine::Debug::Log("[FileSync]md5 mismatch : " + check.localName);
+        co_return R::DownloadFailed;
+    }
+    received->file->Commit();  // replaces the old file in one step
+    engine::Debug::Log("[FileSync]Http Download: " + check.localName);
     co_return R::Downloaded;
 }
+
+// The checks of one sync, taken in turn by a few workers, so that only that many downloads run at once.
+struct CheckQueue {
+    std::string localRoot;
+    std::vector<Check> checks;
+    std::vector<FileSync::FileSyncResult> outcomes;  // each written by the worker that took its check
+    std::atomic<std::size_t> next{0};
+};
+
+platform::Task<void> CheckWorker(std::shared_ptr<CheckQueue> queue) {
+    for (std::size_t i = queue->next++; i < queue->checks.size(); i = queue->next++) {
+        auto check = DownloadFileIfMD5NotMatch(queue->localRoot, queue->checks[i]);
+        queue->outcomes[i] = co_await check;
+    }
+}
+
+std::atomic<int> maxParallelDownloads{FileSync::kDefaultMaxParallelDownloads};
 
 // Deletes every file below the local root that the manifest does not list ("manifest.json" stays).
 void DeleteUnlisted(const std::string& localRoot, const std::set<std::string>& keep) {
@@ -105,6 +175,13 @@ std::string FileSync::Combine(std::string_view uri1, std::string_view uri2) {
 
 std::string FileSync::Combine(std::string_view uri1, std::string_view uri2, std::string_view uri3) {
     return Combine(uri1, Combine(uri2, uri3));
+}
+
+int FileSync::MaxParallelDownloads() { return maxParallelDownloads.load(); }
+
+void FileSync::SetMaxParallelDownloads(int count) {
+    if (count < 1) throw std::out_of_range("At least one download must be allowed to run.");
+    maxParallelDownloads.store(count);
 }
 
 bool FileSync::IsSyncSuccessful(const SyncResult& result) {
@@ -161,23 +238,25 @@ platform::Task<FileSync::SyncResult> FileSync::SyncFileWithServer(std::string re
     engine::Debug::Log("[FileSync]Syncing " + std::to_string(files.size()) + " files");
     DeleteUnlisted(localRoot, keep);
 
-    std::vector<platform::Task<FileSyncResult>> checks;
-    std::vector<std::string> checked;
+    auto queue = std::make_shared<CheckQueue>();
+    queue->localRoot = localRoot;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const FileEntry& entry = files[i];
-        if (!SafeRelative(entry.path)) {
+        auto relative = SafeRelative(entry.path);
+        if (!relative) {
             engine::Debug::LogError("[FileSync]refused path : " + platform::Utf16Truncate(entry.path, kMaxQuoted));
             result.emplace(names[i], FileSyncResult::DownloadFailed);
             continue;
         }
-        checked.push_back(names[i]);
-        checks.push_back(platform::Run([url = Combine(remoteRoot, entry.path), name = names[i], md5 = entry.md5] {
-            return DownloadFileIfMD5NotMatch(url, name, md5);
-        }));
+        queue->checks.push_back({Combine(remoteRoot, entry.path), std::move(*relative), names[i], entry.md5});
     }
-    auto all = platform::WhenAll(std::move(checks));
-    const std::vector<FileSyncResult> outcomes = co_await all;
-    for (std::size_t i = 0; i < outcomes.size(); ++i) result.emplace(checked[i], outcomes[i]);
+    queue->outcomes.resize(queue->checks.size());
+    const std::size_t workerCount = std::min<std::size_t>(queue->checks.size(), static_cast<std::size_t>(MaxParallelDownloads()));
+    std::vector<platform::Task<void>> workers;
+    for (std::size_t i = 0; i < workerCount; ++i) workers.push_back(platform::Run([queue] { return CheckWorker(queue); }));
+    auto all = platform::WhenAll(std::move(workers));
+    co_await all;
+    for (std::size_t i = 0; i < queue->checks.size(); ++i) result.emplace(queue->checks[i].localName, queue->outcomes[i]);
     engine::Debug::Log("[FileSync]Sync done");
     co_return result;
 }

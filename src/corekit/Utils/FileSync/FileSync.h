@@ -3,9 +3,10 @@
 // Mirrors a folder published on a web server into a folder under the persistent-data folder. The
 // server folder's "manifest.json" lists every file with its MD5; a sync fetches the manifest
 // (answered 304 when the local copy is current), deletes local files it no longer lists and
-// downloads every listed file whose local digest differs, all at once. A download replaces the
-// local file only when its digest matches the manifest. Manifest paths that are absolute, lead out
-// of the folder or appear twice are refused.
+// downloads every listed file whose local digest differs, a few at a time, each streamed to a
+// temporary file. A download replaces the local file only when its digest matches the manifest.
+// Manifest paths that are absolute, lead out of the folder (by ".." or through a folder link),
+// name a temporary file or appear twice are refused.
 
 #include <cstdint>
 #include <map>
@@ -47,6 +48,7 @@ public:
     using SyncResult = std::map<std::string, FileSyncResult>;
 
     static constexpr std::string_view kManifestFile = "manifest.json";
+    static constexpr int kDefaultMaxParallelDownloads = 4;
     // The persistent-data folder.
     static std::string kClientRootDir();
 
@@ -54,6 +56,9 @@ public:
     static platform::Task<SyncResult> SyncFileWithServer(std::string remoteUrl, std::string syncFolder);
     // The local names downloaded by this sync, in the result's order.
     static platform::Task<std::vector<std::string>> Refresh(std::string remoteUrl, std::string syncFolder);
+    // How many files of a sync are checked and downloaded at once. Throws std::out_of_range below 1.
+    static int MaxParallelDownloads();
+    static void SetMaxParallelDownloads(int count);
     // A result that is not empty and holds no DownloadFailed.
     static bool IsSyncSuccessful(const SyncResult& result);
 
