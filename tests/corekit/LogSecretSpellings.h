@@ -21,6 +21,7 @@ inline constexpr SecretSpelling kSecretSpellings[] = {
     {"PASSWORD=s3cr3t", "PASSWORD=***"},
     {"refreshToken: 's3cr3t'", "refreshToken: '***'"},
     {"sent Bearer s3cr3t.x.y to server", "sent Bearer *** to server"},
+    {"token=\"s3cr3t\nnext line", "token=\"***\nnext line"},  // a quote left open ends with its line
     // JSON inside a JSON text, one and two levels deep, with an escaped quote inside the value.
     {R"({"body":"{\"token\":\"s3cr3t\"}"})", R"({"body":"{\"token\":\"***\"}"})"},
     {R"({\"password\":\"s3cr3t\\\"x\", \"n\":1})", R"({\"password\":\"***\", \"n\":1})"},
@@ -30,6 +31,8 @@ inline constexpr SecretSpelling kSecretSpellings[] = {
     {"open https://h/cb%3Faccess_token%3Ds3cr3t%26state%3D1", "open https://h/cb%3Faccess_token%3D***%26state%3D1"},
     {"q=%7B%22password%22%3A%22s3cr3t%22%7D", "q=%7B%22password%22%3A%22***%22%7D"},
     {"cb%3faccess_token%3ds3cr3t", "cb%3faccess_token%3d***"},
+    {"%22token%22%3A%22s3cr3t%5C%22x%22%2C", "%22token%22%3A%22***%22%2C"},
+    {"%22token%22%3A%22s3cr3t%5C", "%22token%22%3A%22***"},
     {"Authorization%3A%20Bearer%20s3cr3t", "Authorization%3A%20***"},
     {"u?auth=Bearer%20s3cr3t%2C", "u?auth=Bearer%20***%2C"},
     {"token expired, password reset", "token expired, password reset"},

@@ -1,5 +1,6 @@
 #include "corekit/Utils/CommonUtils/LogRedaction.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -99,13 +100,14 @@ std::size_t SkipSpaces(std::string_view text, std::size_t j, bool percent) {
 
 // End of a quoted value that starts at `from`, after its opening quote `open`. With n backslashes
 // before the opening quote, the closing one has n too after the value's own escaped backslashes
-// (pairs of 2n + 2), while a quote inside the value has more; fewer closes an outer level.
+// (pairs of 2n + 2), while a quote inside the value has more; fewer closes an outer level. A value
+// never runs past its line, whether or not its quote closes.
 std::size_t QuotedEnd(std::string_view text, std::size_t from, const Quote& open) {
     std::size_t j = from;
-    while (j < text.size()) {
+    while (j < text.size() && text[j] != '\n' && text[j] != '\r') {
         if (open.percent) {
             const auto c = PercentAt(text, j);
-            if (c == '\\') j += PercentAt(text, j + 3) ? 6 : 4;
+            if (c == '\\') j += PercentAt(text, j + 3) ? 6 : 3;  // an escaped character
             else if (c == open.quote) return j;
             else ++j;
             continue;
@@ -113,6 +115,7 @@ std::size_t QuotedEnd(std::string_view text, std::size_t from, const Quote& open
         std::size_t run = j;
         while (run < text.size() && text[run] == '\\') ++run;
         if (run == text.size()) return run;
+        if (text[run] == '\n' || text[run] == '\r') return run;
         const std::size_t slashes = run - j;
         if (text[run] == open.quote) {
             if (slashes < open.backslashes) return j;
