@@ -26,6 +26,7 @@ inline constexpr SecretSpelling kSecretSpellings[] = {
     {R"({"body":"{\"token\":\"s3cr3t\"}"})", R"({"body":"{\"token\":\"***\"}"})"},
     {R"({\"password\":\"s3cr3t\\\"x\", \"n\":1})", R"({\"password\":\"***\", \"n\":1})"},
     {R"({\\\"token\\\":\\\"s3cr3t\\\\\\\"x\\\"})", R"({\\\"token\\\":\\\"***\\\"})"},
+    {R"({\"token\":\"s3cr3t\\\\\"})", R"({\"token\":\"***\"})"},  // the value ends in a backslash
     {R"({\"url\":\"https://h/?token=s3cr3t\"})", R"({\"url\":\"https://h/?token=***\"})"},
     // Percent-encoded, in either case of the hex digits.
     {"open https://h/cb%3Faccess_token%3Ds3cr3t%26state%3D1", "open https://h/cb%3Faccess_token%3D***%26state%3D1"},
