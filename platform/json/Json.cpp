@@ -19,6 +19,32 @@ namespace {
     throw JsonError(text);
 }
 
+// Builds the document as the library's own parser does, refusing it as soon as it nests past the
+// limit: every later copy, dump or walk of a document recurses once per level.
+class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<JsonValue> {
+public:
+    using Base = nlohmann::detail::json_sax_dom_parser<JsonValue>;
+    explicit DepthLimitedBuilder(JsonValue& root) : Base(root, true) {}
+
+    bool start_object(std::size_t elements) { return Enter() && Base::start_object(elements); }
+    bool start_array(std::size_t elements) { return Enter() && Base::start_array(elements); }
+    bool end_object() { return Leave() && Base::end_object(); }
+    bool end_array() { return Leave() && Base::end_array(); }
+
+private:
+    bool Enter() {
+        if (++depth_ > kMaxJsonDepth)
+            throw JsonError("Invalid JSON text: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels.");
+        return true;
+    }
+    bool Leave() {
+        --depth_;
+        return true;
+    }
+
+    int depth_ = 0;
+};
+
 }  // namespace
 
 JsonPath::Scope::Scope(JsonPath& path, std::string_view member) : path_(path), length_(path.text_.size()) {
@@ -43,7 +69,10 @@ const JsonRecordType::View* JsonRecordType::As(std::type_index base) const {
 
 JsonValue ParseJsonDocument(std::string_view text) {
     try {
-        return JsonValue::parse(text.begin(), text.end(), nullptr, true, true);
+        JsonValue document;
+        DepthLimitedBuilder builder(document);
+        JsonValue::sax_parse(text.begin(), text.end(), &builder, JsonValue::input_format_t::json, true, true);
+        return document;
     } catch (const JsonValue::parse_error& e) {
         // The parser quotes the text it last read, which may be a secret: keep only where and why.
         std::string message = e.what();

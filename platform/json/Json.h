@@ -11,7 +11,7 @@
 // Reading: members missing from the text keep their current values (a record read by FromJson
 // starts from its default construction); members the table does not name are skipped; Required
 // and NeverNull are enforced; an engaged optional record is filled in place, lists and maps are
-// replaced. Numbers are accepted in text form ("12") and texts accept numbers, as lenient
+// replaced; a null element of a list of records is refused. Numbers are accepted in text form ("12") and texts accept numbers, as lenient
 // readers do; everything else that does not fit throws JsonError naming the path.
 //
 // A custom converter is a type with
@@ -46,7 +46,10 @@
 
 namespace platform {
 
-// Parses a whole document (comments allowed, a leading byte-order mark skipped). Throws JsonError.
+// Deepest nesting of objects and arrays a parsed document may have (the top level counts 1).
+inline constexpr int kMaxJsonDepth = 64;
+// Parses a whole document (comments allowed, a leading byte-order mark skipped). Throws JsonError,
+// also for a text nested deeper than kMaxJsonDepth.
 JsonValue ParseJsonDocument(std::string_view text);
 // indent < 0: one line. Invalid UTF-8 in texts comes out as U+FFFD.
 std::string DumpJson(const JsonValue& value, int indent = 2);
@@ -449,9 +452,13 @@ void ReadJsonValue(const JsonValue& in, T& value, JsonReadContext& context) {
         if (!in.is_array()) FailConvert(in, typeid(T), context);
         T items;
         items.reserve(in.size());
+        using Item = typename T::value_type;
         for (std::size_t i = 0; i < in.size(); ++i) {
             JsonPath::Scope scope(context.Path(), i);
-            typename T::value_type item{};
+            // An element is a record under its own rules: null is no record, never a blank one.
+            if constexpr (JsonRecord<Item> && !Converter::template Converts<Item> && !HasAdapter<Item>)
+                if (in[i].is_null()) FailConvert(in[i], typeid(Item), context);
+            Item item{};
             ReadJsonValue<Converter>(in[i], item, context);
             items.push_back(std::move(item));
         }

@@ -31,17 +31,26 @@ Regex::Regex(std::string_view pattern, unsigned options) {
     code_ = std::move(code);
 }
 
-std::optional<Regex::Match> Regex::Find(std::string_view text, std::size_t start) const {
-    if (start > text.size()) return std::nullopt;
-    std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
-        pcre2_match_data_create_from_pattern(code_->code, nullptr), &pcre2_match_data_free);
+namespace {
+
+using MatchData = std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)>;
+
+MatchData NewMatchData(const pcre2_code* code) {
+    MatchData data(pcre2_match_data_create_from_pattern(code, nullptr), &pcre2_match_data_free);
     if (!data) throw std::bad_alloc();
-    const int rc = pcre2_match(code_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, 0,
-                               data.get(), nullptr);
+    return data;
+}
+
+// One match at `start`. Unless `checked`, PCRE2 validates the subject from `start` to its end
+// first, so a caller walking one subject validates it once and passes checked afterwards.
+std::optional<Regex::Match> MatchAt(const pcre2_code* code, pcre2_match_data* data, std::string_view text,
+                                    std::size_t start, bool checked) {
+    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start,
+                               checked ? PCRE2_NO_UTF_CHECK : 0, data, nullptr);
     if (rc < 0) return std::nullopt;  // no match, or text that is not UTF-8
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-    const uint32_t pairs = pcre2_get_ovector_count(data.get());
-    Match match;
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+    const uint32_t pairs = pcre2_get_ovector_count(data);
+    Regex::Match match;
     match.groups.resize(pairs);
     for (uint32_t i = 0; i < pairs; ++i) {
         if (ovector[2 * i] == PCRE2_UNSET) continue;
@@ -50,12 +59,25 @@ std::optional<Regex::Match> Regex::Find(std::string_view text, std::size_t start
     return match;
 }
 
+}  // namespace
+
+std::optional<Regex::Match> Regex::Find(std::string_view text, std::size_t start) const {
+    if (start > text.size()) return std::nullopt;
+    const MatchData data = NewMatchData(code_->code);
+    return MatchAt(code_->code, data.get(), text, start, false);
+}
+
 bool Regex::IsMatch(std::string_view text) const { return Find(text).has_value(); }
 
 std::vector<Regex::Match> Regex::FindAll(std::string_view text) const {
     std::vector<Match> all;
+    const MatchData data = NewMatchData(code_->code);
+    // The first search, from 0, validates the whole subject (text that is not UTF-8 has no
+    // matches); later ones skip the check, or the walk would cost matches x length.
     std::size_t at = 0;
-    while (auto m = Find(text, at)) {
+    bool checked = false;
+    while (auto m = MatchAt(code_->code, data.get(), text, at, checked)) {
+        checked = true;
         const Group whole = m->groups[0];
         all.push_back(std::move(*m));
         at = whole.index + whole.length;

@@ -30,9 +30,10 @@ public:
     };
 
     bool IsMatch(std::string_view text) const;
-    // The first match at or after byte `start`; nullopt when none.
+    // The first match at or after byte `start`; nullopt when none. Each call validates the text
+    // from `start` on: walk all matches of one text with FindAll.
     std::optional<Match> Find(std::string_view text, std::size_t start = 0) const;
-    // Every non-overlapping match, left to right.
+    // Every non-overlapping match, left to right; the text is validated once.
     std::vector<Match> FindAll(std::string_view text) const;
 
 private:

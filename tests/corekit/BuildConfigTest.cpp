@@ -9,10 +9,12 @@
 #include "CoreKitTestSupport.h"
 #include "buildtool/ConfigWriter.h"
 #include "corekit/Sdk/Config/ConfigRequirements.h"
+#include "corekit/Sdk/Config/CoreKitSettings.h"
 #include "corekit/Sdk/Config/SaveConfig.h"
 #include "corekit/Sdk/Config/SdkConfigManager.h"
 #include "corekit/Sdk/Config/StageSdkConfig.h"
 #include "corekit/Sdk/Config/StageSdkConfigForTests.h"
+#include "corekit/Utils/CommonUtils/EncryptHandler.h"
 #include "engine/Debug.h"
 
 using namespace CoreKit::Config;
@@ -285,6 +287,17 @@ TEST(BuildToolCommand, RoundTripOnTheFixtureShowsNoCredentials) {
     EXPECT_EQ(wrongKey.out.rfind("buildtool: ", 0), 0u) << wrongKey.out;
     EXPECT_EQ(RunTool("write-distro " + Quote(dir + "/absent.json") + " " + Quote(bytes)).exitCode, 1);
     EXPECT_EQ(RunTool("read-distro").exitCode, 2);
+}
+
+TEST(BuildToolCommand, AConfigurationNestedPastTheLimitIsRefused) {
+    const std::string dir = TestFolders().root + "/tool";
+    std::filesystem::create_directories(dir);
+    const std::string bytes = dir + "/deep.bytes";
+    const std::string deep = "{\"accountID\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
+    corekit_test::WriteAll(bytes, CoreKit::Util::EncryptHandler::Encrypt(deep, CoreKitSettings::Current().ConfigKeyText()));
+    const RunResult shown = RunTool("read-distro " + Quote(bytes));
+    EXPECT_EQ(shown.exitCode, 1);
+    EXPECT_EQ(shown.out, "buildtool: Invalid JSON text: nested deeper than 64 levels.\n");
 }
 
 TEST(BuildToolCommand, CredentialsAreMaskedAtAnyDepth) {

@@ -11,6 +11,7 @@
 
 #include "android/JavaRegistry.h"
 #include "android/JavaVm.h"
+#include "LogSecretSpellings.h"
 #include "android/ScriptedFake.h"
 #include "corekit/Utils/LogCollect/LogCollector.h"
 #include "corekit/Utils/LogCollect/LogcatListener.h"
@@ -279,6 +280,20 @@ TEST_F(LogCollectorTest, ConnectFailuresPauseThenLoseTheBatch) {
     c.Flush().Wait();
     EXPECT_EQ(pauses, (std::vector<std::int64_t>{339, 452, 565}));
     EXPECT_EQ(log.Messages(engine::LogType::Log), std::vector<std::string>{"Failed to upload log 1 to " + url + "/s-1, log Lost"});
+}
+
+TEST_F(LogCollectorTest, NoSpellingOfASecretReachesTheServer) {
+    LogCollector& c = StartFromLogcat(server.Url());
+    std::string expected;
+    for (const auto& spelling : corekit_test::kSecretSpellings) {
+        Deliver(std::string(spelling.line));
+        expected += (expected.empty() ? "" : "\n") + std::string(spelling.masked);
+    }
+    c.Flush().Wait();
+    const auto posts = server.Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].body, expected);
+    EXPECT_EQ(posts[0].body.find("s3cr3t"), std::string::npos);
 }
 
 TEST_F(LogCollectorTest, EngineLogLinesAreFormattedAndMasked) {

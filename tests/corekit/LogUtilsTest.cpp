@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CoreKitTestSupport.h"
+#include "LogSecretSpellings.h"
 #include "corekit/Utils/CommonUtils/LogCache.h"
 #include "corekit/Utils/CommonUtils/LogRedaction.h"
 #include "corekit/Utils/CommonUtils/LogUtils.h"
@@ -69,23 +70,24 @@ TEST(LogUtilsTest, SecondStartReportsTheRunningCache) {
     EXPECT_FALSE(fs::exists(corekit_test::TestFolders().persistent + "/mt"));
 }
 
-TEST(LogRedactionTest, MasksSecretValues) {
-    struct Case {
-        std::string in, out;
-    };
-    const Case cases[] = {
-        {"Authorization: Bearer abc.def", "Authorization: ***"},
-        {"Authorization=Basic xyz\nnext line", "Authorization=***\nnext line"},
-        {R"({"token":"a\"b","x":1})", R"({"token":"***","x":1})"},
-        {"GET /p?access_token=abc&x=1", "GET /p?access_token=***&x=1"},
-        {"password = hunter2 next", "password = *** next"},
-        {"PASSWORD=x", "PASSWORD=***"},
-        {"refreshToken: 'r1'", "refreshToken: '***'"},
-        {"sent Bearer eyJ.x.y to server", "sent Bearer *** to server"},
-        {"token expired, password reset", "token expired, password reset"},
-        {"token=\"\"", "token=\"\""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(LogRedaction::Redact(c.in), c.out) << c.in;
+TEST(LogRedactionTest, MasksSecretValuesInEverySpelling) {
+    for (const auto& c : corekit_test::kSecretSpellings) EXPECT_EQ(LogRedaction::Redact(c.line), c.masked) << c.line;
+}
+
+TEST_F(LogCacheTest, NoSpellingOfASecretReachesTheFile) {
+    LogCache cache(dir, inlineExecutor);
+    cache.Start(1000, LogCache::kDefaultMaxLogSize);
+    std::string expected;
+    for (const auto& c : corekit_test::kSecretSpellings) {
+        engine::Debug::Log(std::string(c.line));
+        expected += std::string(c.masked) + "\n\n";
+    }
+    Advance(1000ms);
+    cache.Stop();
+    const platform::Bytes bytes = platform::Base64::Decode(corekit_test::ReadAll(mt));  // one batch
+    const std::string written(bytes.begin(), bytes.end());
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(written.find("s3cr3t"), std::string::npos);
 }
 
 TEST_F(LogCacheTest, BatchesAppendAsBase64AndSecretsAreMasked) {

@@ -296,6 +296,8 @@ TEST(Json, ValuesThatDoNotFitFailWithThePath) {
         {R"({"id": "not-a-guid"})", "Path 'id'"},
         {R"({"origin": null, "ratio": null})", "Path 'ratio'"},
         {R"({"origin": [1]})", "Path 'origin'"},
+        // A null element is no record: the message names the record and where it stood.
+        {R"({"path": [{"x": 1}, null]})", "to type 'shapes::Point'. Path 'path[1]'"},
     };
     for (const auto& c : cases) {
         try {
@@ -460,6 +462,29 @@ TEST(Json, DocumentHelpers) {
             EXPECT_NE(std::string(e.what()).find("line 1"), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(Json, NestingPastTheLimitIsRefusedAtParseTime) {
+    const auto nested = [](int depth, const std::string& open, const std::string& close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += open;
+        for (int i = 0; i < depth; ++i) text += close;
+        return text;
+    };
+    EXPECT_NO_THROW(ParseJsonDocument(nested(kMaxJsonDepth, "[", "]")));
+    EXPECT_NO_THROW(ParseJsonDocument(nested(kMaxJsonDepth / 2, "{\"a\": /* c */ [", "]}")));  // two levels each
+    const std::string tooDeep = "Invalid JSON text: nested deeper than 64 levels.";
+    for (const std::string& text : {nested(kMaxJsonDepth + 1, "[", "]"), nested(200000, "[", "]"),
+                                    nested(100000, "{\"a\":[", "]}"), nested(200000, "[", "")}) {
+        try {
+            FromJson<Sample>(text);
+            ADD_FAILURE() << text.size();
+        } catch (const JsonError& e) {
+            EXPECT_EQ(e.what(), tooDeep);
+        }
+    }
+    // Brackets inside texts are no nesting.
+    EXPECT_EQ(ParseJsonDocument("[\"" + nested(1000, "[", "") + "\"]")[0].get<std::string>().size(), 1000u);
 }
 
 TEST(EnumNames, ParseAndName) {

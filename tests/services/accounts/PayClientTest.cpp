@@ -196,6 +196,21 @@ TEST_F(PayClientTest, CatalogueRepliesNeedTheirList) {
     EXPECT_EQ(e.StatusCode(), 200);
 }
 
+TEST_F(PayClientTest, ANullListElementFailsTheReplyNamingTheRecord) {
+    Answer("/v1/Pay/ListSKU", 200, R"({"skus":[null]})");
+    const ApiException skus = Failure(pay_->ListSKUAsync({}));
+    EXPECT_EQ(Message(skus), "Could not deserialize the response body stream as Tandelle.Payment.V1.ListSKUReply.");
+    EXPECT_NE(fixtures::ApiInnerMessage(skus).find("to type 'Tandelle::Payment::V1::SKU'. Path 'skus[0]'"), std::string::npos)
+        << fixtures::ApiInnerMessage(skus);
+
+    Answer("/v1/Pay/ListOrder", 200, R"({"orders":[null]})");
+    const ApiException orders = Failure(pay_->ListOrderAsync({}));
+    EXPECT_EQ(Message(orders), "Could not deserialize the response body stream as Tandelle.Payment.V1.ListOrderReply.");
+    EXPECT_NE(fixtures::ApiInnerMessage(orders).find("to type 'Tandelle::Payment::V1::Order'. Path 'orders[0]'"),
+              std::string::npos)
+        << fixtures::ApiInnerMessage(orders);
+}
+
 TEST_F(PayClientTest, OfflineClaimSendsNothingWhileTheOthersStillSend) {
     engine::Application::SetInternetReachability(engine::NetworkReachability::NotReachable);
 

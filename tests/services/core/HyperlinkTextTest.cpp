@@ -4,6 +4,7 @@
 
 #include <array>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "services/core/Utils/RichTextExtension/HyperLinkRichText.h"
 #include "services/core/Utils/RichTextExtension/TandelleHyperlinkText.h"
 #include "services/core/Utils/RichTextExtension/TandelleRichTextPreprocessor.h"
+#include "text/Regex.h"
 #include "ui/Canvas.h"
 #include "ui/EventSystem.h"
 
@@ -162,6 +164,50 @@ TEST_F(HyperlinkTextTest, PreprocessorRewritesAnchorsAndTdlinksIntoNumberedLinks
 
     EXPECT_EQ(p.PreprocessText(""), "");
     EXPECT_EQ(p.GetLinkInfoByLinkId("tdlink_0"), std::nullopt);
+}
+
+// The rewrite as written: each match's text replaced everywhere in the text being built, one match
+// after another, then the closing tags removed.
+std::string ReplacedMatchByMatch(const std::string& text) {
+    const auto group = [&](const platform::Regex::Match& m, std::size_t i) {
+        return m.groups[i].matched ? text.substr(m.groups[i].index, m.groups[i].length) : std::string();
+    };
+    std::string built = text;
+    int id = 0;
+    for (const auto& m : platform::Regex(TandelleRichTextPreprocessor::LinkPattern, platform::Regex::Multiline).FindAll(text)) {
+        const std::string what = group(m, 0);
+        const std::string linkText = group(m, 2).empty() ? group(m, 5) : group(m, 2);
+        const std::string tag = "<link=\"tdlink_" + std::to_string(id++) + "\">" + linkText + "</link>";
+        std::string out;
+        std::size_t from = 0;
+        for (std::size_t at; (at = built.find(what, from)) != std::string::npos; from = at + what.size())
+            out += built.substr(from, at - from) + tag;
+        built = out + built.substr(from);
+    }
+    std::string out;
+    std::size_t from = 0;
+    for (const auto& m : platform::Regex("</a[^>]*>|</tdlink[^>]*>", platform::Regex::Multiline).FindAll(built)) {
+        out += built.substr(from, m.groups[0].index - from);
+        from = m.groups[0].index + m.groups[0].length;
+    }
+    return out + built.substr(from);
+}
+
+TEST_F(HyperlinkTextTest, PreprocessorGivesWhatReplacingMatchByMatchGives) {
+    Logs logs;
+    TandelleRichTextPreprocessor p;
+    // Copies, texts that are prefixes of others, links inside links, tags cut short, hand-written tags.
+    const std::array<const char*, 16> pieces = {"<a href=u>", "<a href=\"v\">", "<tdlink=q>", "<tdlink>", "go",
+                                                " more",      "</a>",           "</tdlink>",  "<",        "<t",
+                                                "\n",         "<b>",            "<a href=u>go", "<link=\"tdlink_0\">",
+                                                "</link>",    "<a href = w >"};
+    std::mt19937 random(49);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        for (int n = std::uniform_int_distribution<int>(1, 12)(random); n > 0; --n)
+            text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+        ASSERT_EQ(p.PreprocessText(text), ReplacedMatchByMatch(text)) << text;
+    }
 }
 
 TEST_F(HyperlinkTextTest, HandWrittenTdlinkIdIsReportedAndStillProcessed) {

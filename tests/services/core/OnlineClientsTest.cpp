@@ -219,6 +219,15 @@ TEST_F(OnlineClientsTest, RepliesReadIntoTheirRecords) {
               "Could not deserialize the response body stream as Tandelle.Agreement.V1.AgreementInfo.");
 }
 
+TEST_F(OnlineClientsTest, AReplyNestedPastTheLimitIsRefusedWhole) {
+    // 400 KB of arrays in the member kept as a document: refused while it is read, before any copy.
+    const std::string modal = std::string(200000, '[') + std::string(200000, ']');
+    server_->Faults().Set("/Agreement/Agreements", Fault::Answer(200, R"({"id":"a","modalConfig":)" + modal + "}", 1));
+    const ApiException e = Failure(Make<Agreement::V1::AgreementClient>()->AgreementsGetAsync());
+    EXPECT_EQ(Message(e), "Could not deserialize the response body stream as Tandelle.Agreement.V1.AgreementInfo.");
+    EXPECT_EQ(fixtures::ApiInnerMessage(e), "Invalid JSON text: nested deeper than 64 levels.");
+}
+
 TEST_F(OnlineClientsTest, AnnouncementListReadsWholeOrFails) {
     using Announcement::V1::AnnouncementMultiLangKind;
     auto client = Make<Announcement::V1::AnnouncementClient>();
@@ -248,10 +257,15 @@ TEST_F(OnlineClientsTest, AnnouncementListReadsWholeOrFails) {
                                    "Tandelle.Announcement.V1.AnnouncementOpenAPIModel[].";
     for (const char* element : {R"({"id": null})", R"({"id": "not-a-guid"})", R"({"availableSince": null})",
                                 R"({"availableSince": "yesterday"})", R"({"announcementKind": null})",
-                                R"({"announcementMultiLangKind": null})"}) {
+                                R"({"announcementMultiLangKind": null})", "null"}) {
         State().SetAnnouncements(OrderedJson::array({OrderedJson::object(), OrderedJson::parse(element)}));
         EXPECT_EQ(Message(Failure(client->AnnouncementsAsync())), unreadable) << element;
     }
+    // A null element is no announcement (one open in every time window), and the failure says whose.
+    State().SetAnnouncements(OrderedJson::parse("[null]"));
+    EXPECT_NE(fixtures::ApiInnerMessage(Failure(client->AnnouncementsAsync()))
+                  .find("to type 'Tandelle::Announcement::V1::AnnouncementOpenAPIModel'. Path '[0]'"),
+              std::string::npos);
     for (const char* body : {"null", ""}) {
         server_->Faults().Set("/Announcement/Announcements", Fault::Answer(200, body, 1));
         EXPECT_EQ(Message(Failure(client->AnnouncementsAsync())), "Response was null which was not expected.") << body;

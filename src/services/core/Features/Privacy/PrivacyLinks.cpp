@@ -1,6 +1,7 @@
 #include "services/core/Features/Privacy/PrivacyLinks.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/Debug.h"
 #include "text/Ascii.h"
@@ -59,20 +60,20 @@ std::string MakeBookTitleLinks(std::string_view src, const std::vector<Agreement
                                std::string_view agreementsJson) {
     static const platform::Regex bookTitle("《[^》]+》");
     std::vector<AgreementLink> linked;
-    std::vector<std::string> seen;
+    std::unordered_set<std::string_view> seen;
+    std::string quotedJson;  // made once: every unknown title quotes the same document
     for (const auto& m : bookTitle.FindAll(src)) {
-        const std::string run(src.substr(m.groups[0].index, m.groups[0].length));
+        const std::string_view run = src.substr(m.groups[0].index, m.groups[0].length);
         // A run that occurs twice is handled once: its first handling covers every occurrence.
-        if (std::find(seen.begin(), seen.end(), run) != seen.end()) continue;
-        seen.push_back(run);
+        if (!seen.insert(run).second) continue;
         const auto it = std::find_if(agreements.begin(), agreements.end(), [&](const AgreementLink& a) { return a.name == run; });
         if (it == agreements.end()) {
-            engine::Debug::LogWarning("在jsonAsset中，未找到" + run + "的相关配置，jsonAsset为" +
-                                      platform::QuotedInput(agreementsJson));
+            if (quotedJson.empty()) quotedJson = platform::QuotedInput(agreementsJson);
+            engine::Debug::LogWarning("在jsonAsset中，未找到" + std::string(run) + "的相关配置，jsonAsset为" + quotedJson);
         } else if (it->isAuthorized) {
             linked.push_back(*it);
         } else {
-            engine::Debug::Log("出现在授权展示弹窗中的" + run + "的isAuthorized属性被设置为了false,请检查");
+            engine::Debug::Log("出现在授权展示弹窗中的" + std::string(run) + "的isAuthorized属性被设置为了false,请检查");
         }
     }
     return MakeAgreementLinks(src, linked);

@@ -1,6 +1,9 @@
 #include "services/core/Utils/RichTextExtension/TandelleRichTextPreprocessor.h"
 
+#include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/Debug.h"
 #include "text/Regex.h"
@@ -28,6 +31,12 @@ std::string_view Group(std::string_view text, const platform::Regex::Match& m, s
     return text.substr(m.groups[i].index, m.groups[i].length);
 }
 
+struct Rewrite {
+    std::size_t at = 0;      // the match in the source text
+    std::size_t length = 0;
+    std::string tag;
+};
+
 void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
     if (what.empty()) return;
     std::string out;
@@ -39,6 +48,48 @@ void ReplaceAll(std::string& text, std::string_view what, std::string_view with)
     if (from == 0) return;
     out.append(text, from);
     text = std::move(out);
+}
+
+// Whether the matches cannot meet while they are replaced one after another: no link starts
+// inside a match, and no match's text is a prefix of another's. Then the places of a match's
+// text are exactly the matches with that text.
+bool Independent(std::string_view text, const std::vector<Rewrite>& rewrites) {
+    std::vector<std::string_view> texts;
+    texts.reserve(rewrites.size());
+    for (const Rewrite& r : rewrites) {
+        const std::string_view inner = text.substr(r.at + 1, r.length - 1);
+        if (inner.find("<a href") != std::string_view::npos || inner.find("<tdlink") != std::string_view::npos) return false;
+        texts.push_back(text.substr(r.at, r.length));
+    }
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    // In sorted order a text that is a prefix of another one is a prefix of its successor.
+    for (std::size_t i = 1; i < texts.size(); ++i)
+        if (texts[i].starts_with(texts[i - 1])) return false;
+    return true;
+}
+
+// Every occurrence of each match's text becomes that match's tag, match by match, as if each
+// replacement ran over the whole text; one pass where the matches cannot meet.
+std::string ReplaceMatches(const std::string& text, const std::vector<Rewrite>& rewrites) {
+    if (!Independent(text, rewrites)) {
+        std::string built = text;
+        for (const Rewrite& r : rewrites) ReplaceAll(built, std::string_view(text).substr(r.at, r.length), r.tag);
+        return built;
+    }
+    // A text seen again was already replaced, with the tag of its first match.
+    std::unordered_map<std::string_view, const std::string*> first;
+    std::string built;
+    built.reserve(text.size());
+    std::size_t from = 0;
+    for (const Rewrite& r : rewrites) {
+        const auto it = first.try_emplace(std::string_view(text).substr(r.at, r.length), &r.tag).first;
+        built.append(text, from, r.at - from);
+        built.append(*it->second);
+        from = r.at + r.length;
+    }
+    built.append(text, from);
+    return built;
 }
 
 std::string RemoveMatches(std::string_view text, const platform::Regex& regex) {
@@ -84,7 +135,7 @@ std::string TandelleRichTextPreprocessor::PreprocessText(const std::string& text
 
     linkDict.clear();
     count = 0;
-    std::string built = text;
+    std::vector<Rewrite> rewrites;
     for (const auto& m : LinkRegex().FindAll(text)) {
         std::string_view url = Group(text, m, 1);
         if (url.empty()) url = Group(text, m, 4);
@@ -97,11 +148,10 @@ std::string TandelleRichTextPreprocessor::PreprocessText(const std::string& text
         }
         const std::string id = std::string(PreFix) + std::to_string(count);
         linkDict[id] = cleanUrl;
-        const std::string tag = "<link=\"" + id + "\">" + std::string(linkText) + "</link>";
-        ReplaceAll(built, Group(text, m, 0), tag);
+        rewrites.push_back({m.groups[0].index, m.groups[0].length, "<link=\"" + id + "\">" + std::string(linkText) + "</link>"});
         ++count;
     }
-    return RemoveMatches(built, ClosingTagRegex());
+    return RemoveMatches(ReplaceMatches(text, rewrites), ClosingTagRegex());
 }
 
 std::optional<std::string> TandelleRichTextPreprocessor::GetLinkInfoByLinkId(std::string_view linkId) const {
