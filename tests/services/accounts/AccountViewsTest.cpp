@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AccountFixture.h"
+#include "PlayerInput.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "services/accounts/Features/Accounts/AccountSdkController.h"
@@ -155,11 +156,6 @@ protected:
         return true;
     }
 
-    static void Click(const Ref<platform::Button>& button) { platform::EventSystem::Click(button->gameObject()); }
-    static void Type(const Ref<platform::InputField>& field, const std::string& text) {
-        field->SetText("");
-        field->Type(text);
-    }
     bool Toasted(const std::string& text) const {
         for (const auto& t : toasts)
             if (t.first == text) return true;
@@ -194,13 +190,13 @@ TEST_F(AccountViews, RefusedPrivacyShakesOnceAndSendsNothing) {
     login->ShowView({});
     EXPECT_TRUE(login->PrivacyPolicyToggle->gameObject().activeSelf());
     EXPECT_FALSE(login->PrivacyPolicyToggle->isOn());
-    Type(login->AccountInputField, kPhone);
-    Type(login->PasswordInputField, kPassword);
+    Enter(login->AccountInputField, kPhone);
+    Enter(login->PasswordInputField, kPassword);
     const auto home = login->content->anchoredPosition();
-    Click(login->LoginBtn);
+    Tap(login->LoginBtn);
     EXPECT_TRUE(login->bShake);
     Engine::TickFrames(2, 0.02f);
-    Click(login->LoginBtn);  // ignored while it runs
+    Tap(login->LoginBtn);  // ignored while it runs
     Engine::TickFrames(100, 0.02f);
     EXPECT_FALSE(login->bShake);
     EXPECT_EQ(login->content->anchoredPosition(), home);
@@ -211,7 +207,7 @@ TEST_F(AccountViews, RefusedPrivacyShakesOnceAndSendsNothing) {
     EXPECT_EQ(LoginRequests(), 0u);
     EXPECT_TRUE(toasts.empty());  // the controller was never asked
 
-    platform::EventSystem::Click(login->PrivacyPolicyToggle->gameObject());  // on: the mark goes
+    Tap(login->PrivacyPolicyToggle);  // on: the mark goes
     EXPECT_FALSE(mark->gameObject().activeSelf());
 }
 
@@ -220,9 +216,9 @@ TEST_F(AccountViews, LoginWithTypedAccountHidesAndRemembersIt) {
     Open();
     login->ShowView({});
     EXPECT_TRUE(login->AccountInputField->text().empty());  // no used account yet
-    Type(login->AccountInputField, kPhone);
-    Type(login->PasswordInputField, kPassword);
-    Click(login->LoginBtn);
+    Enter(login->AccountInputField, kPhone);
+    Enter(login->PasswordInputField, kPassword);
+    Tap(login->LoginBtn);
     ASSERT_TRUE(PumpUntil([&] { return !login->Active(); }));
     EXPECT_EQ(Stored(), std::vector<std::string>{kPhone});
     EXPECT_TRUE(login->PasswordInputField->text().empty());  // hiding empties and masks it
@@ -272,24 +268,28 @@ TEST_F(AccountViews, RegistrationClosedAndTheChangePasswordRule) {
         login->ShowView({});
         EXPECT_EQ(login->GotoChangePasswordViewBtn->gameObject().activeSelf(), c.shown);
     }
-    Click(login->GotoPhoneRegisteViewBtn);
+    Tap(login->GotoPhoneRegisteViewBtn);
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0], (std::pair<std::string, float>{"注册功能暂时关闭", 2}));
     EXPECT_TRUE(login->Active());
     EXPECT_FALSE(phone->Active());
     password->AllowRegister->DisabledWarning = "closed for now";
+    login->HideView({});
     email->ShowView({});
-    email->ClickRegisteViewBtn1();
-    email->ClickRegisteBtn();
+    Tap(email->RegisteViewBtn);
+    email->ClickRegisteBtn();  // the register panel never opened: its button cannot be tapped
     EXPECT_EQ(toasts.back().first, "closed for now");
     EXPECT_TRUE(email->LoginView->gameObject().activeSelf());
 
     password->AllowRegister->Disabled = false;
-    Click(login->GotoPhoneRegisteViewBtn);
+    email->HideView({});
+    login->ShowView({});
+    Tap(login->GotoPhoneRegisteViewBtn);
     EXPECT_FALSE(login->Active());
     EXPECT_TRUE(phone->Active());
-    login->ShowView({});
-    Click(login->ExitBtn);
+    Tap(phone->ReturnBtn);
+    EXPECT_TRUE(login->Active());
+    Tap(login->ExitBtn);
     EXPECT_EQ(closes, 1);
 }
 
@@ -302,26 +302,26 @@ TEST_F(AccountViews, EmailPanelsExitRegistrationAndProposals) {
     EXPECT_EQ(email->TitleText->text(), "登录");
     CloudSaveUiUtil::OnSetRegisteViewAccountAction(kEmail);
     EXPECT_TRUE(email->RegisteEmailInputField->text().empty());  // only at the next opening
-    Click(email->RegisteViewBtn);
+    Tap(email->RegisteViewBtn);
     EXPECT_TRUE(email->RegisteView->gameObject().activeSelf());
     EXPECT_EQ(email->TitleText->text(), "注册");
     EXPECT_EQ(email->RegisteEmailInputField->text(), kEmail);
-    Click(email->ExitBtn);  // back to the login panel
+    Tap(email->ExitBtn);  // back to the login panel
     EXPECT_TRUE(email->LoginView->gameObject().activeSelf());
     EXPECT_EQ(closes, 0);
-    Click(email->RegisteViewBtn);
+    Tap(email->RegisteViewBtn);
     EXPECT_TRUE(email->RegisteEmailInputField->text() == kEmail);  // used once: kept in the field only
-    Click(email->ExitBtn);
-    Click(email->ExitBtn);  // on the login panel: closes through the facade
+    Tap(email->ExitBtn);
+    Tap(email->ExitBtn);  // on the login panel: closes through the facade
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(email->Active());
     email->ShowView({});
 
-    Click(email->RegisteViewBtn);
-    Type(email->RegisteEmailInputField, "new@test.com");
-    Type(email->RegistePasswordInputField, kPassword);
-    Type(email->RegisteConfirmPasswordInputField, kPassword);
-    Click(email->RegisteBtn);
+    Tap(email->RegisteViewBtn);
+    Enter(email->RegisteEmailInputField, "new@test.com");
+    Enter(email->RegistePasswordInputField, kPassword);
+    Enter(email->RegisteConfirmPasswordInputField, kPassword);
+    Tap(email->RegisteBtn);
     ASSERT_TRUE(PumpUntil([&] { return email->LoginView->gameObject().activeSelf(); }));
     EXPECT_EQ(email->LoginEmailInputField->text(), "new@test.com");
     EXPECT_TRUE(email->LoginPasswordInputField->text().empty());
@@ -343,27 +343,27 @@ TEST_F(AccountViews, PhoneRegistrationInTwoStepsPutsThePhoneFirst) {
     EXPECT_TRUE(phone->TwoStep1Tran->gameObject().activeSelf());
     EXPECT_FALSE(phone->TwoStep2Tran->gameObject().activeSelf());
     EXPECT_EQ(phone->TwoStep1GuideText->text(), "<b><color=#F57884>1.输入手机号</color></b>>2.输入验证码>3.设置密码");
-    phone->TwoStep1PhoneNumberInputField->Type("138001380001");
+    Enter(phone->TwoStep1PhoneNumberInputField, "138001380001");
     EXPECT_EQ(phone->TwoStep1PhoneNumberInputField->text(), kPhone);  // a 12th digit is cut
-    phone->TwoStep1SmsInputField->Type("1234567");
+    Enter(phone->TwoStep1SmsInputField, "1234567");
     EXPECT_EQ(phone->TwoStep1SmsInputField->text(), "123456");
 
-    Click(phone->TwoStep1SendSmsBtn);
+    Tap(phone->TwoStep1SendSmsBtn);
     auto dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
     ASSERT_TRUE(dialog);  // the number is confirmed first
-    Click(dialog->AgreeBtn);
+    Tap(dialog->AgreeBtn);
     ASSERT_TRUE(PumpUntil([&] { return server->Accounts().LastCode(kPhone).has_value(); }));
     ASSERT_TRUE(PumpUntil([&] { return phone->TwoStep1GuideText->text().find("<b><color=#F57884>2.") != std::string::npos; }));
     EXPECT_FALSE(phone->TwoStep1SendSmsBtn->interactable());  // the resend wait runs
 
-    Type(phone->TwoStep1SmsInputField, *server->Accounts().LastCode(kPhone));
-    Click(phone->TwoStep1ConfirmSmsBtn);
+    Enter(phone->TwoStep1SmsInputField, *server->Accounts().LastCode(kPhone));
+    Tap(phone->TwoStep1ConfirmSmsBtn);
     ASSERT_TRUE(PumpUntil([&] { return phone->currectStep == PhoneRegisteView::TwoStep::SetPassword; }));
     EXPECT_TRUE(phone->TwoStep2Tran->gameObject().activeSelf());
 
-    Type(phone->TwoStep2PasswordInputField, kPassword);
-    Type(phone->TwoStep2ConfirmPasswordInputField, kPassword);
-    Click(phone->TwoStep2SetPasswordBtn);
+    Enter(phone->TwoStep2PasswordInputField, kPassword);
+    Enter(phone->TwoStep2ConfirmPasswordInputField, kPassword);
+    Tap(phone->TwoStep2SetPasswordBtn);
     ASSERT_TRUE(PumpUntil([&] { return !phone->Active(); }));
     EXPECT_TRUE(server->Accounts().FindByPhone(kPhone));
     EXPECT_EQ(Stored(), (std::vector<std::string>{kPhone, kEmail}));
@@ -385,7 +385,7 @@ TEST_F(AccountViews, PhoneViewProposalsReturnAndAResumedResendWait) {
     phone->ShowView({});
     EXPECT_EQ(phone->TwoStep1PhoneNumberInputField->text(), kPhone);
     phone->SetStep(PhoneRegisteView::TwoStep::SetPassword);
-    Click(phone->ReturnBtn);  // leaves the view from step 2
+    Tap(phone->ReturnBtn);  // leaves the view from step 2
     EXPECT_FALSE(phone->Active());
     EXPECT_TRUE(login->Active());
 
@@ -410,24 +410,27 @@ TEST_F(AccountViews, ChangePasswordByPhoneThenLoginWithTheAccount) {
     EXPECT_EQ(changePassword->AccountInputField->text(), kPhone);
     EXPECT_FALSE(changePassword->AccountInputField->readOnly());
     EXPECT_TRUE(changePassword->SendSmsContentGa->activeSelf());  // a phone number needs its code
-    Type(changePassword->AccountInputField, kEmail);
+    Enter(changePassword->AccountInputField, kEmail);
     EXPECT_FALSE(changePassword->SendSmsContentGa->activeSelf());
-    Type(changePassword->AccountInputField, kPhone);
+    Enter(changePassword->AccountInputField, kPhone);
     EXPECT_TRUE(changePassword->SendSmsContentGa->activeSelf());
 
-    Click(changePassword->SendSmsBtn);
+    Tap(changePassword->SendSmsBtn);
     auto dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
     ASSERT_TRUE(dialog);
-    Click(dialog->AgreeBtn);
+    Tap(dialog->AgreeBtn);
     ASSERT_TRUE(PumpUntil([&] { return server->Accounts().LastCode(kPhone).has_value(); }));
     ASSERT_TRUE(PumpUntil([&] { return !changePassword->SendSmsBtn->interactable(); }));
 
-    changePassword->SendSmsInputField->Type(*server->Accounts().LastCode(kPhone) + "9");
+    Enter(changePassword->SendSmsInputField, *server->Accounts().LastCode(kPhone) + "9");
     EXPECT_EQ(changePassword->SendSmsInputField->text(), *server->Accounts().LastCode(kPhone));  // cut to 6
-    Type(changePassword->PasswordInputField, kPassword);
-    Type(changePassword->ConfirmPasswordInputField, kPassword);
-    Click(changePassword->ConfirmChangePasswordBtn);
+    Enter(changePassword->PasswordInputField, kPassword);
+    Enter(changePassword->ConfirmPasswordInputField, kPassword);
+    Tap(changePassword->ConfirmChangePasswordBtn);
     ASSERT_TRUE(PumpUntil([&] { return !changePassword->Active(); })) << (toasts.empty() ? "" : toasts.back().first);
+    auto done = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
+    ASSERT_TRUE(done);  // the player closes the success dialog
+    Tap(done->AgreeBtn);
     const auto account = server->Accounts().FindByPhone(kPhone);
     EXPECT_TRUE(server->Accounts().CheckPassword(account->id, kPassword));
     EXPECT_TRUE(login->Active());  // not logged in: the login panel with the account
@@ -440,7 +443,7 @@ TEST_F(AccountViews, ChangePasswordByPhoneThenLoginWithTheAccount) {
     login->HideView({});
     changePassword->ShowView({42});  // not text: an empty account
     EXPECT_TRUE(changePassword->AccountInputField->text().empty());
-    Click(changePassword->ExitBtn);
+    Tap(changePassword->ExitBtn);
     EXPECT_FALSE(changePassword->Active());
     EXPECT_TRUE(login->Active());
 }
@@ -454,9 +457,9 @@ TEST_F(AccountViews, ChangePasswordLoggedInMismatchMarkersAndTheWayBack) {
     EXPECT_FALSE(changePassword->PasswordDiffGa->activeSelf());
     changePassword->ShowView({std::string(kEmail)});
     EXPECT_TRUE(changePassword->AccountInputField->readOnly());
-    Type(changePassword->PasswordInputField, kPassword);
-    Type(changePassword->ConfirmPasswordInputField, "other123");
-    Click(changePassword->ConfirmChangePasswordBtn);
+    Enter(changePassword->PasswordInputField, kPassword);
+    Enter(changePassword->ConfirmPasswordInputField, "other123");
+    Tap(changePassword->ConfirmChangePasswordBtn);
     ASSERT_TRUE(PumpUntil([&] { return changePassword->PasswordDiffGa->activeSelf(); }));
     EXPECT_TRUE(changePassword->ConfirmPasswordDiffGa->activeSelf());
     EXPECT_TRUE(changePassword->Active());  // the form stays with its input
@@ -467,12 +470,12 @@ TEST_F(AccountViews, ChangePasswordLoggedInMismatchMarkersAndTheWayBack) {
     EXPECT_FALSE(changePassword->PasswordDiffGa->activeSelf());
     EXPECT_FALSE(changePassword->ConfirmPasswordDiffGa->activeSelf());
 
-    Click(changePassword->PasswordNotSeeBtn);
+    Tap(changePassword->PasswordNotSeeBtn);
     EXPECT_EQ(changePassword->PasswordInputField->inputType(), platform::InputField::InputType::Standard);
-    Click(changePassword->PasswordSeeBtn);
+    Tap(changePassword->PasswordSeeBtn);
     EXPECT_EQ(changePassword->ConfirmPasswordInputField->inputType(), platform::InputField::InputType::Password);
 
-    Click(changePassword->ExitBtn);  // logged in: back to the account data
+    Tap(changePassword->ExitBtn);  // logged in: back to the account data
     EXPECT_FALSE(changePassword->Active());
     EXPECT_TRUE(info->Active());
     EXPECT_FALSE(login->Active());
@@ -509,15 +512,15 @@ TEST_F(AccountViews, PhoneVerifyFormCutsRaisesAndForgetsItsSubscribers) {
     verify->AfterHideView.Add([&] { ++afterHide; });
     verify->ShowView({});
 
-    Click(verify->VerifySmsCodeBtn);  // nothing typed: three empty texts, no checks of its own
+    Tap(verify->VerifySmsCodeBtn);  // nothing typed: three empty texts, no checks of its own
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0], (std::vector<std::string>{"", "", ""}));
-    verify->PhoneNumberInputField->Type("138001380001");
-    verify->SmsInputField->Type("1234567");
-    Type(verify->PasswordInputField, kPassword);
+    Enter(verify->PhoneNumberInputField, "138001380001");
+    Enter(verify->SmsInputField, "1234567");
+    Enter(verify->PasswordInputField, kPassword);
     EXPECT_EQ(verify->PhoneNumberInputField->text(), kPhone);
     EXPECT_EQ(verify->SmsInputField->text(), "123456");
-    Click(verify->VerifySmsCodeBtn);
+    Tap(verify->VerifySmsCodeBtn);
     EXPECT_EQ(results[1], (std::vector<std::string>{kPhone, kPassword, "123456"}));
 
     verify->HideView({});
@@ -530,12 +533,12 @@ TEST_F(AccountViews, PhoneVerifyFormCutsRaisesAndForgetsItsSubscribers) {
     EXPECT_TRUE(logged);
     EXPECT_TRUE(verify->PhoneNumberInputField->text().empty());
     verify->ShowView({});
-    Click(verify->VerifySmsCodeBtn);
+    Tap(verify->VerifySmsCodeBtn);
     EXPECT_EQ(results.size(), 2u);  // hiding dropped the subscriber
 
     manager->State->View.LastLoginAccount = kPhone;
-    Type(verify->PhoneNumberInputField, kPhone);
-    Click(verify->SendSmsBtn);  // the number the account has already
+    Enter(verify->PhoneNumberInputField, kPhone);
+    Tap(verify->SendSmsBtn);  // the number the account has already
     EXPECT_TRUE(Toasted("请修改不同的手机号"));
     EXPECT_FALSE(canvas->gameObject().GetComponentInChildren<UIWindowDialog>());
 }
@@ -582,13 +585,13 @@ TEST_F(AccountViews, ChangeEmailShowsTheAddressAndRefusesTheSameOne) {
     EXPECT_TRUE(changeEmail->EmailInputField->gameObject().activeSelf());
     EXPECT_EQ(changeEmail->EmailInputField->text(), kEmail);
     EXPECT_FALSE(changeEmail->PasswordDiffGa->activeSelf());
-    Type(changeEmail->NewEmailInputField, kEmail);
-    Click(changeEmail->SendVerificationCodeBtn);
+    Enter(changeEmail->NewEmailInputField, kEmail);
+    Tap(changeEmail->SendVerificationCodeBtn);
     EXPECT_TRUE(Toasted("请修改不同的邮箱"));
     EXPECT_EQ(server->Accounts().Sent().Count(), 0u);
 
-    Type(changeEmail->PasswordInputField, kPassword);
-    Type(changeEmail->VerificationCodeInputField, "123456");
+    Enter(changeEmail->PasswordInputField, kPassword);
+    Enter(changeEmail->VerificationCodeInputField, "123456");
     changeEmail->HideView({});
     EXPECT_EQ(changeEmail->EmailInputField->text(), kEmail);  // the current address stays
     EXPECT_TRUE(changeEmail->NewEmailInputField->text().empty());
@@ -609,7 +612,7 @@ TEST_F(AccountViews, CloudSaveInfoOnAPasswordDistributionFollowsTheLanguage) {
     cloudSave->DetailText->SetText("stale");
     RaiseLanguageChange();
     EXPECT_NE(cloudSave->DetailText->text(), "stale");
-    Click(cloudSave->ExitBtn);
+    Tap(cloudSave->ExitBtn);
     EXPECT_FALSE(cloudSave->Active());
 
     engine::Object::DestroyImmediate(window);  // its language listener goes with it
@@ -721,7 +724,7 @@ TEST_F(AccountViews, InformationActionsOpenTheirFormsAndTheLogOutDialog) {
     EventSystem::AddListener<std::string>(NewUIEventEnum::OpenChangeAccountPasswordView,
                                           [&](std::string account) { opened.push_back(account); });
     information->ShowView({});
-    Click(information->ChangePasswordBtn);
+    Tap(information->ChangePasswordBtn);
     EXPECT_FALSE(information->Active());
     EXPECT_EQ(opened, std::vector<std::string>{kPhone});
 
@@ -732,20 +735,20 @@ TEST_F(AccountViews, InformationActionsOpenTheirFormsAndTheLogOutDialog) {
     EXPECT_TRUE(verify->BindPhoneImageGa->activeSelf());
     EXPECT_EQ(verify->TitleText->text(), "绑定手机号");
     EXPECT_NE(verify->GuideText->text().find(kEmail), std::string::npos);
-    Click(verify->VerifySmsCodeBtn);  // empty number: refused by the controller
+    Tap(verify->VerifySmsCodeBtn);  // empty number: refused by the controller
     ASSERT_TRUE(PumpUntil([&] { return !toasts.empty(); }));
     EXPECT_TRUE(verify->Active());
 
     information->ShowView({});
-    Click(information->LogOutBtn);
+    Tap(information->LogOutBtn);
     auto dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
     ASSERT_TRUE(dialog);
-    Click(dialog->DisAgreeBtn);
+    Tap(dialog->DisAgreeBtn);
     EXPECT_TRUE(information->Active());
-    Click(information->LogOutBtn);
+    Tap(information->LogOutBtn);
     dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
     ASSERT_TRUE(dialog);
-    Click(dialog->AgreeBtn);
+    Tap(dialog->AgreeBtn);
     EXPECT_FALSE(information->Active());
 }
 
@@ -847,10 +850,10 @@ TEST_F(AccountViews, BottomRightButtonsAndWhetherTheAccountUiIsOnScreen) {
     cloudSave->SetEnabled(true);
 
     facade->ShowRightBottom();
-    Click(facade->AccountInformationBtn);
+    Tap(facade->AccountInformationBtn);
     EXPECT_TRUE(information->Active());
     EXPECT_FALSE(cloudSave->Active());
-    Click(facade->CloudSaveInfoBtn);
+    Tap(facade->CloudSaveInfoBtn);
     EXPECT_FALSE(information->Active());
     EXPECT_TRUE(cloudSave->Active());
 
@@ -947,7 +950,7 @@ TEST_F(AccountViews, BindPhoneCallbackRunsOnceAtTheNextHideOfTheVerifyForm) {
     EXPECT_TRUE(verify->BindPhoneImageGa->activeSelf());
     EXPECT_NE(verify->GuideText->text().find(kEmail), std::string::npos);
     EXPECT_EQ(called, 0);
-    Click(verify->ExitBtn);  // the player closes the form
+    Tap(verify->ExitBtn);  // the player closes the form
     EXPECT_EQ(called, 1);
     EXPECT_TRUE(information->Active());  // back to the account data
     verify->ShowView({});
