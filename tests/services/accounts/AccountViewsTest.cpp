@@ -26,6 +26,7 @@
 #include "services/accounts/Utils/UI/AccountSdkPrefabs.h"
 #include "services/accounts/Utils/UI/CloudSaveUiUtil.h"
 #include "services/accounts/Utils/UI/CommonUiUtil.h"
+#include "services/accounts/Utils/UI/LongTouch.h"
 #include "services/accounts/Utils/UI/ResourcesHelper.h"
 #include "services/accounts/Utils/UI/UITempMsg.h"
 #include "services/accounts/Utils/UI/UIWindowDialog.h"
@@ -248,6 +249,26 @@ TEST_F(AccountViews, ShowFillsTheNewestAccountAndLogsInOnceWithStoredValues) {
     EXPECT_EQ(manager->State->User.Email, kEmail);
 }
 
+TEST_F(AccountViews, TheUsedAccountListFillsTheAccountTapped) {
+    front.Cache->SetUsedAccounts({kEmail, kPhone, "other@test.com"});
+    Open();
+    facade->ShowView({});
+    facade->ShowPasswordLoginUI();
+    EXPECT_EQ(login->AccountInputField->text(), kEmail);
+    const auto list = login->accountDropdown->Dropdown();
+    for (const auto& [index, account] : std::vector<std::pair<int, std::string>>{{1, kPhone}, {2, "other@test.com"}, {0, kEmail}}) {
+        Tap(list);
+        ASSERT_TRUE(list->IsExpanded());
+        auto* content = list->list()->transform().Find("Viewport/Content");
+        ASSERT_EQ(content->childCount(), 4);  // the item template first
+        Tap(content->GetChild(index + 1)->gameObject());
+        EXPECT_EQ(login->AccountInputField->text(), account);
+        EXPECT_FALSE(list->IsExpanded());
+    }
+    Enter(login->PasswordInputField, kPassword);  // the list closed: the row below takes taps again
+    EXPECT_EQ(login->PasswordInputField->text(), kPassword);
+}
+
 TEST_F(AccountViews, RegistrationClosedAndTheChangePasswordRule) {
     auto password = CoreKit::Config::GrantTypesExtension::GetPasswordAuth(*config->Distro.GrantTypes);
     password->AllowRegister->Disabled = true;
@@ -336,9 +357,13 @@ TEST_F(AccountViews, EmailPanelsExitRegistrationAndProposals) {
 }
 
 TEST_F(AccountViews, PhoneRegistrationInTwoStepsPutsThePhoneFirst) {
-    Open();
     front.Cache->SetUsedAccounts({kEmail});
-    phone->ShowView({});
+    Open();
+    facade->ShowView({});
+    facade->ShowPasswordLoginUI();  // as the front opens the login window
+    EXPECT_EQ(login->AccountInputField->text(), kEmail);
+    Tap(login->GotoPhoneRegisteViewBtn);
+    EXPECT_FALSE(login->Active());
     EXPECT_EQ(phone->currectStep, PhoneRegisteView::TwoStep::VerifyCellPhone);
     EXPECT_TRUE(phone->TwoStep1Tran->gameObject().activeSelf());
     EXPECT_FALSE(phone->TwoStep2Tran->gameObject().activeSelf());
@@ -368,7 +393,7 @@ TEST_F(AccountViews, PhoneRegistrationInTwoStepsPutsThePhoneFirst) {
     EXPECT_TRUE(server->Accounts().FindByPhone(kPhone));
     EXPECT_EQ(Stored(), (std::vector<std::string>{kPhone, kEmail}));
     EXPECT_TRUE(login->Active());
-    EXPECT_EQ(login->AccountInputField->text(), kPhone);
+    EXPECT_EQ(login->AccountInputField->text(), kPhone);  // not the account it showed before
     EXPECT_TRUE(phone->lastVerifySuccessPhoneNumber.empty());
     EXPECT_TRUE(phone->lastVerifySuccessVerificationCode.empty());
     for (const auto& line : AllLogLines()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
@@ -605,7 +630,8 @@ void RaiseLanguageChange() {
 
 TEST_F(AccountViews, CloudSaveInfoOnAPasswordDistributionFollowsTheLanguage) {
     Open();
-    cloudSave->ShowView({});
+    facade->ShowView({});
+    Tap(facade->CloudSaveInfoBtn);
     EXPECT_FALSE(cloudSave->CloudSaveInfoBtn->transform().parent()->gameObject().activeSelf());
     const auto rect = engine::Ref<engine::Transform>(&cloudSave->scrollRect->transform()).As<engine::RectTransform>();
     EXPECT_EQ(rect->offsetMin(), (engine::Vector2{30, 30}));
@@ -720,16 +746,20 @@ TEST_F(AccountViews, InformationActionsOpenTheirFormsAndTheLogOutDialog) {
     manager->State->User.Phone = kPhone;
     manager->State->Status = LoginStatus::LoggedIn;
     config->Distro.Profiles.emplace();  // log-out allowed
-    std::vector<std::string> opened;
-    EventSystem::AddListener<std::string>(NewUIEventEnum::OpenChangeAccountPasswordView,
-                                          [&](std::string account) { opened.push_back(account); });
-    information->ShowView({});
+    config->Distro.Profiles->Phone = CoreKit::Config::ProfileField{CoreKit::Config::EditableKind::Always, false, false};
+    facade->ShowView({});
+    facade->ShowPasswordLoginUI();  // logged in: no login panel
+    Tap(facade->AccountInformationBtn);
     Tap(information->ChangePasswordBtn);
     EXPECT_FALSE(information->Active());
-    EXPECT_EQ(opened, std::vector<std::string>{kPhone});
+    EXPECT_TRUE(changePassword->Active());
+    EXPECT_EQ(changePassword->AccountInputField->text(), kPhone);
+    Tap(changePassword->ExitBtn);  // back to the account data
+    EXPECT_TRUE(information->Active());
 
-    information->ShowView({});
-    information->ClickBindPhoneBtn();
+    manager->State->User.Phone.reset();  // without a phone the account can bind one
+    Tap(facade->AccountInformationBtn);
+    Tap(information->BindPhoneBtn);
     EXPECT_FALSE(information->Active());
     EXPECT_TRUE(verify->Active());
     EXPECT_TRUE(verify->BindPhoneImageGa->activeSelf());
@@ -739,7 +769,8 @@ TEST_F(AccountViews, InformationActionsOpenTheirFormsAndTheLogOutDialog) {
     ASSERT_TRUE(PumpUntil([&] { return !toasts.empty(); }));
     EXPECT_TRUE(verify->Active());
 
-    information->ShowView({});
+    Tap(verify->ExitBtn);
+    EXPECT_TRUE(information->Active());
     Tap(information->LogOutBtn);
     auto dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
     ASSERT_TRUE(dialog);
@@ -794,6 +825,80 @@ TEST_F(AccountViews, PasswordLoginShowsThePanelOfThePlaneUnlessLoggedInOrOAuthOn
         EXPECT_EQ(Shown(facade->AccountInformationBtn), c.buttonsShown);
     }
     EXPECT_TRUE(toasts.empty());
+}
+
+// What the player sees of the window now: each shown control inside the screen and the top-most
+// hit at its centre (so a tap there reaches it), and no password field showing its text.
+void ExpectShownControlsReachable(engine::GameObject& window, const std::string& where) {
+    SCOPED_TRACE(where);
+    Engine::Tick(0);  // layouts and the information view's placement settle
+    std::vector<engine::GameObject*> controls;
+    for (const auto& control : window.GetComponentsInChildren<platform::Selectable>())
+        if (control->IsActive()) controls.push_back(&control->gameObject());
+    for (const auto& touch : window.GetComponentsInChildren<LongTouch>())
+        if (touch->isActiveAndEnabled()) controls.push_back(&touch->gameObject());
+    EXPECT_FALSE(controls.empty());
+    for (engine::GameObject* control : controls) EXPECT_TRUE(Reachable(*control));
+    for (const auto& field : window.GetComponentsInChildren<platform::InputField>()) {
+        if (field->gameObject().name().find("Password") == std::string::npos) continue;
+        field->SetText(kPassword);
+        EXPECT_EQ(field->textComponent()->text(), std::string(std::string_view(kPassword).size(), '*'))
+            << field->gameObject().name();
+        field->SetText("");
+    }
+}
+
+TEST_F(AccountViews, EveryViewInEveryStateShowsItsControlsWhereATapReachesThem) {
+    auto password = CoreKit::Config::GrantTypesExtension::GetPasswordAuth(*config->Distro.GrantTypes);
+    password->AllowRegister->AccountType = CoreKit::Config::PasswordAuthAccountType::PhoneAndEmail;
+    config->Distro.ShowPrivacyPolicy = CoreKit::Config::PrivacyPolicyKind::ChinaMainland;
+    const CoreKit::Config::ProfileField always{CoreKit::Config::EditableKind::Always, true, false};
+    config->Distro.Profiles.emplace();
+    for (auto* field : {&config->Distro.Profiles->Phone, &config->Distro.Profiles->Email,
+                        &config->Distro.Profiles->Password, &config->Distro.Profiles->Google,
+                        &config->Distro.Profiles->Apple, &config->Distro.Profiles->LogOut})
+        *field = always;
+    const auto legacy = SdkEvents::OnGetLegencyAvailable.Add([] { return true; });
+    Open();
+    for (const auto plane : {LoginPlaneType::PhoneOrEmail, LoginPlaneType::EmailOnly})
+        for (const auto status : {LoginStatus::UnLogin, LoginStatus::LoggedIn})
+            for (const auto loginBy : {UniversalSdkType::Phone, UniversalSdkType::Email, UniversalSdkType::Guest,
+                                       UniversalSdkType::Google}) {
+                const std::string state = std::to_string(static_cast<int>(plane)) + "/" +
+                                          std::to_string(static_cast<int>(status)) + "/" +
+                                          std::to_string(static_cast<int>(loginBy));
+                Launch();
+                manager->State->View.LoginPlaneType = plane;
+                manager->State->Status = status;
+                manager->State->Session.LoginBy = loginBy;
+                manager->State->User.Id = 7;
+                manager->State->User.PlayerId = 8;
+                if (loginBy != UniversalSdkType::Guest) manager->State->User.Email = kEmail;
+                if (loginBy == UniversalSdkType::Phone || loginBy == UniversalSdkType::Google)
+                    manager->State->User.Phone = kPhone;
+                OpenWindow();
+                facade->ShowView({});
+                facade->ShowRightBottom();
+                const std::vector<Ref<BaseUIView>> views = {
+                    Ref<BaseUIView>(login),       Ref<BaseUIView>(email),          Ref<BaseUIView>(phone),
+                    Ref<BaseUIView>(information), Ref<BaseUIView>(changePassword), Ref<BaseUIView>(changeEmail),
+                    Ref<BaseUIView>(verify),      Ref<BaseUIView>(cloudSave)};
+                for (const auto& view : views) {
+                    for (const auto& other : views) other->HideView({});
+                    view->ShowView({std::string(kPhone)});  // the change-password view shows its code row
+                    if (!view->Active()) continue;
+                    const std::string where = state + " " + view->gameObject().name();
+                    ExpectShownControlsReachable(*window, where);
+                    if (view == Ref<BaseUIView>(email)) {
+                        Tap(email->RegisteViewBtn);
+                        ExpectShownControlsReachable(*window, where + " register");
+                    } else if (view == Ref<BaseUIView>(phone)) {
+                        phone->SetStep(PhoneRegisteView::TwoStep::SetPassword);
+                        ExpectShownControlsReachable(*window, where + " step 2");
+                    }
+                }
+            }
+    SdkEvents::OnGetLegencyAvailable.Remove(legacy);
 }
 
 TEST_F(AccountViews, BannedUserGetsTheFrozenAccountToastForTwoSeconds) {

@@ -51,18 +51,23 @@ inline engine::GameObject* PressedAt(engine::Vector2 point) {
         platform::EventSystem::RaycastTop(point).get());
 }
 
-inline std::string NameOf(const engine::GameObject* object) { return object ? object->name() : "nothing"; }
+// Inside the screen, and a press at its centre goes to it.
+inline ::testing::AssertionResult Reachable(engine::GameObject& control) {
+    if (!InsideScreen(control)) return ::testing::AssertionFailure() << control.name() << " lies off the screen";
+    const auto point = ScreenCentre(control);
+    if (PressedAt(point) == &control) return ::testing::AssertionSuccess();
+    const auto top = platform::EventSystem::RaycastTop(point);
+    return ::testing::AssertionFailure() << (top ? top->name() : "nothing") << " takes the taps on " << control.name();
+}
 
 // A frame passes (layouts and placements settle, no time goes by), then a tap at the control's
-// centre. Fails the test when something else lies on top there.
+// centre. Fails the test when the player could not tap it there.
 inline void Tap(engine::GameObject& control) {
     engine::Ref<engine::GameObject> keep(control);
     engine::Engine::Tick(0);
     ASSERT_TRUE(keep) << "gone before the tap";
-    const auto point = ScreenCentre(control);
-    ASSERT_EQ(PressedAt(point), &control)
-        << NameOf(platform::EventSystem::RaycastTop(point).get()) << " covers " << control.name();
-    platform::EventSystem::Click(point);
+    ASSERT_TRUE(Reachable(control));
+    platform::EventSystem::Click(ScreenCentre(control));
 }
 
 template <class T>
