@@ -146,6 +146,12 @@ protected:
         information = facade->_accountInformationView;
     }
 
+    // The window as the front shows it: visible, with the login panel of the plane.
+    void OpenAsTheFront() {
+        facade->ShowView({});
+        facade->ShowPasswordLoginUI();
+    }
+
     // Frames on the virtual clock while the loopback replies come in.
     bool PumpUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -188,7 +194,7 @@ protected:
 TEST_F(AccountViews, RefusedPrivacyShakesOnceAndSendsNothing) {
     config->Distro.ShowPrivacyPolicy = CoreKit::Config::PrivacyPolicyKind::ChinaMainland;
     Open();
-    login->ShowView({});
+    OpenAsTheFront();
     EXPECT_TRUE(login->PrivacyPolicyToggle->gameObject().activeSelf());
     EXPECT_FALSE(login->PrivacyPolicyToggle->isOn());
     Enter(login->AccountInputField, kPhone);
@@ -215,7 +221,7 @@ TEST_F(AccountViews, RefusedPrivacyShakesOnceAndSendsNothing) {
 TEST_F(AccountViews, LoginWithTypedAccountHidesAndRemembersIt) {
     ASSERT_TRUE(server->Accounts().CreatePasswordAccount("", kPhone, kPassword));
     Open();
-    login->ShowView({});
+    OpenAsTheFront();
     EXPECT_TRUE(login->AccountInputField->text().empty());  // no used account yet
     Enter(login->AccountInputField, kPhone);
     Enter(login->PasswordInputField, kPassword);
@@ -319,7 +325,9 @@ TEST_F(AccountViews, EmailPanelsExitRegistrationAndProposals) {
     password->AllowLogin = CoreKit::Config::PasswordAuthAccountType::Email;
     password->AllowRegister->AccountType = CoreKit::Config::PasswordAuthAccountType::Email;
     Open();
-    email->ShowView({});
+    manager->State->View.LoginPlaneType = LoginPlaneType::EmailOnly;
+    OpenAsTheFront();
+    EXPECT_TRUE(email->Active());
     EXPECT_EQ(email->TitleText->text(), "登录");
     CloudSaveUiUtil::OnSetRegisteViewAccountAction(kEmail);
     EXPECT_TRUE(email->RegisteEmailInputField->text().empty());  // only at the next opening
@@ -430,8 +438,13 @@ TEST_F(AccountViews, PhoneViewProposalsReturnAndAResumedResendWait) {
 
 TEST_F(AccountViews, ChangePasswordByPhoneThenLoginWithTheAccount) {
     ASSERT_TRUE(server->Accounts().CreatePasswordAccount("", kPhone, "old12345"));
+    config->Distro.Profiles.emplace();
+    config->Distro.Profiles->Password = CoreKit::Config::ProfileField{CoreKit::Config::EditableKind::Always, false, false};
     Open();
-    changePassword->ShowView({std::string(kPhone)});
+    OpenAsTheFront();
+    Enter(login->AccountInputField, kPhone);
+    Tap(login->GotoChangePasswordViewBtn);  // forgotten password
+    EXPECT_FALSE(login->Active());
     EXPECT_EQ(changePassword->AccountInputField->text(), kPhone);
     EXPECT_FALSE(changePassword->AccountInputField->readOnly());
     EXPECT_TRUE(changePassword->SendSmsContentGa->activeSelf());  // a phone number needs its code
@@ -605,8 +618,16 @@ TEST_F(AccountViews, ChangeEmailShowsTheAddressAndRefusesTheSameOne) {
     EXPECT_FALSE(changeEmail->EmailInputField->gameObject().activeSelf());  // no user address
     changeEmail->HideView({});
     manager->State->User.Email = kEmail;
+    manager->State->Status = LoginStatus::LoggedIn;
+    CoreKit::Config::GrantTypesExtension::GetPasswordAuth(*config->Distro.GrantTypes)->AllowRegister->AccountType =
+        CoreKit::Config::PasswordAuthAccountType::PhoneAndEmail;
+    config->Distro.Profiles.emplace();
+    config->Distro.Profiles->Email = CoreKit::Config::ProfileField{CoreKit::Config::EditableKind::Always, false, false};
     OpenWindow();
-    changeEmail->ShowView({});
+    OpenAsTheFront();
+    Tap(facade->AccountInformationBtn);
+    Tap(information->ChangeEmailBtn);
+    EXPECT_TRUE(changeEmail->Active());
     EXPECT_TRUE(changeEmail->EmailInputField->gameObject().activeSelf());
     EXPECT_EQ(changeEmail->EmailInputField->text(), kEmail);
     EXPECT_FALSE(changeEmail->PasswordDiffGa->activeSelf());
