@@ -103,7 +103,8 @@ void Dropdown::Show() {
         if (!copy) continue;
         copy->SetName("Item " + std::to_string(i) + ": " + option.text);
         if (auto* copyRect = dynamic_cast<engine::RectTransform*>(&copy->transform()))
-            copyRect->SetAnchoredPosition(itemRect->anchoredPosition() - engine::Vector2(0, itemHeight * static_cast<float>(i)));
+            copyRect->SetAnchoredPosition(itemRect->anchoredPosition() -
+                                          engine::Vector2(0, itemHeight * static_cast<float>(i)));
         copy->SetActive(true);
         if (hasLabel)
             if (Transform* label = Resolve(copy->transform(), labelPath))
