@@ -44,6 +44,9 @@ void RectTransform::CopyLocalFrom(const Transform& other) {
         anchorMax_ = rt->anchorMax_;
         pivot_ = rt->pivot_;
         sizeDelta_ = rt->sizeDelta_;
+        // A copy holds the original's place in its own parent's rectangle, which may differ in
+        // size (a template's root has no parent rectangle at all).
+        SetAnchoredPosition3D(rt->anchoredPosition3D());
     }
 }
 

@@ -7,7 +7,8 @@
 //
 // The local position stays the stored truth (so Transform calls keep working); anchoredPosition is
 // read through it. Changing anchors, pivot or size keeps every affected anchoredPosition, as
-// children keep theirs when this rectangle changes. Components that implement
+// children keep theirs when this rectangle changes; a copy (Instantiate) takes the original's
+// anchoredPosition in the rectangle of the parent it is copied under. Components that implement
 // RectTransformDimensionsListener hear when the rectangle's size changes, on this object and on
 // descendants whose size follows. Main thread only.
 

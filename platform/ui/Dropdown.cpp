@@ -4,6 +4,7 @@
 
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
+#include "engine/RectTransform.h"
 #include "ui/Toggle.h"
 
 namespace platform {
@@ -90,11 +91,20 @@ void Dropdown::Show() {
     if (!item) return;
     item->gameObject().SetActive(false);
     Transform* content = item->parent();
+    auto* itemRect = dynamic_cast<engine::RectTransform*>(item);
+    const float itemHeight = itemRect ? itemRect->rect().height : 0;
+    if (auto* contentRect = dynamic_cast<engine::RectTransform*>(content); contentRect && options_.size() > 1)
+        contentRect->SetSizeWithCurrentAnchors(
+            engine::RectTransform::Axis::Vertical,
+            contentRect->rect().height + itemHeight * static_cast<float>(options_.size() - 1));
     for (int i = 0; i < static_cast<int>(options_.size()); ++i) {
         const OptionData& option = options_[static_cast<std::size_t>(i)];
         Ref<GameObject> copy = engine::Object::Instantiate(Ref<GameObject>(item->gameObject()), content, false);
         if (!copy) continue;
         copy->SetName("Item " + std::to_string(i) + ": " + option.text);
+        if (auto* copyRect = dynamic_cast<engine::RectTransform*>(&copy->transform()))
+            copyRect->SetAnchoredPosition(itemRect->anchoredPosition() -
+                                          engine::Vector2(0, itemHeight * static_cast<float>(i)));
         copy->SetActive(true);
         if (hasLabel)
             if (Transform* label = Resolve(copy->transform(), labelPath))

@@ -3,8 +3,9 @@
 // A drop-down list: options (text and image), the chosen value, and a caption showing it. A click
 // opens the list: a copy of the template named "Dropdown List" beside it, holding one copy of the
 // template's item (the object with the Toggle) per option, named "Item <i>: <text>", after the
-// item template, which stays first and inactive. Choosing an item sets the value and closes the
-// list.
+// item template, which stays first and inactive. Item i lies i item heights below where the
+// template's item lies, and the content grows by one item height per item past the first.
+// Choosing an item sets the value and closes the list.
 
 #include <memory>
 #include <string>

@@ -24,7 +24,7 @@ void InputField::SetTextWithoutNotify(std::string text) {
 }
 
 void InputField::Type(const std::string& typed) {
-    if (readOnly_ || !IsActive() || !IsInteractable()) return;
+    if (!focused_ || readOnly_ || !IsActive() || !IsInteractable()) return;
     SetText(text_ + typed);
 }
 
@@ -80,9 +80,19 @@ void InputField::OnPointerClick(PointerEventData& data) {
     focused_ = true;
 }
 
+void InputField::OnDeselect(PointerEventData& data) {
+    Selectable::OnDeselect(data);
+    DeactivateInputField();
+}
+
 void InputField::OnEnable() {
     Selectable::OnEnable();
     ForceLabelUpdate();
+}
+
+void InputField::OnDisable() {
+    DeactivateInputField();
+    Selectable::OnDisable();
 }
 
 void InputField::OnCloned(const engine::CloneMap& map) {

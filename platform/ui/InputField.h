@@ -3,8 +3,9 @@
 // A one-field text input. Its text shows in its text component (masked by asterisks, one per
 // UTF-16 unit, for password input), and the placeholder graphic is enabled exactly while the text
 // is empty. A character limit above 0 cuts any new text to that many UTF-16 units. Setting a
-// different text raises onValueChanged; Type() is the player typing (refused while read-only or
-// not interactable).
+// different text raises onValueChanged; Type() is the player typing, which reaches the field only
+// while it has the focus (a tap gives it; losing the selection or being disabled ends it) and is
+// refused while read-only or not interactable.
 
 #include <string>
 
@@ -25,7 +26,7 @@ public:
     const std::string& text() const { return text_; }
     void SetText(std::string text);
     void SetTextWithoutNotify(std::string text);
-    // Appends as typed input (within the limit); raises onValueChanged.
+    // Appends as typed input (within the limit) while focused; raises onValueChanged.
     void Type(const std::string& typed);
     // Ends editing: unfocuses and raises onEndEdit.
     void DeactivateInputField();
@@ -50,9 +51,11 @@ public:
     void ForceLabelUpdate();
 
     void OnPointerClick(PointerEventData& data) override;
+    void OnDeselect(PointerEventData& data) override;
 
 protected:
     void OnEnable() override;
+    void OnDisable() override;
     void OnCloned(const engine::CloneMap& map) override;
 
 private:

@@ -16,6 +16,7 @@
 #include "corekit/Utils/CommonUtils/MathUtil.h"
 #include "corekit/Utils/CommonUtils/PurchaseRecorder.h"
 #include "corekit/Utils/CommonUtils/SerializedData.h"
+#include "corekit/Utils/UI/InputManager.h"
 #include "text/Regex.h"
 
 namespace Game {
@@ -61,6 +62,10 @@ TEST_F(SmallUtilsTest, SingletonIsFoundOrMadeOnceAndGoesWithTheQuit) {
     engine::GameObject::Create("b")->AddComponent<TestSingleton>();
     EXPECT_EQ(TestSingleton::Inst()->gameObject().name(), "a");
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "there should never be more than 1 singleton"));
+
+    const auto input = CoreKit::Util::UI::InputManager::Inst();
+    EXPECT_EQ(input->gameObject().name(), "(singleton) CoreKit.Util.UI.InputManager");
+    EXPECT_TRUE(CoreKit::Util::UI::InputManager::Inst() == input);
 }
 
 TEST_F(SmallUtilsTest, SerializedDataSlotsNameTheirFilesAndAMissingFileGivesADefault) {

@@ -102,6 +102,21 @@ TEST_F(RectTransformTest, ResizingKeepsAnchoredPositionsAndTellsListenersOfSizes
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->rect().size(), corner->rect().size());
     EXPECT_EQ(copied->anchorMin(), Vector2(0, 1));
+
+    // A template made without a parent rectangle: under a real one its corner child sits in the corner.
+    auto templ = RectTransform::Create("template");
+    templ->SetAnchorMin({0, 0});
+    templ->SetAnchorMax({1, 1});
+    templ->SetSizeDelta({0, 0});
+    auto button = RectTransform::Create("button", templ.get());
+    button->SetAnchorMin({1, 0});
+    button->SetAnchorMax({1, 0});
+    button->SetAnchoredPosition({-80, 200});
+    auto placed = engine::Object::Instantiate(engine::Ref<engine::GameObject>(&templ->gameObject()), parent.get());
+    auto* placedButton = dynamic_cast<RectTransform*>(placed->transform().Find("button"));
+    ASSERT_NE(placedButton, nullptr);
+    EXPECT_EQ(placedButton->anchoredPosition(), Vector2(-80, 200));
+    ExpectNear(placedButton->localPosition(), {150 - 80, -80 + 200, 0});
 }
 
 TEST_F(RectTransformTest, OrthographicCameraMapsItsViewOntoTheScreenAndSeesScreenChanges) {

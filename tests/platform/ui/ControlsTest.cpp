@@ -53,7 +53,7 @@ TEST_F(ControlsTest, DropdownValueIsClampedNotifiesOnChangeAndIsChosenFromItsOpe
     EXPECT_EQ(changes, (std::vector<int>{2, 0}));
     EXPECT_EQ(caption->text(), "beta");
 
-    EventSystem::Click(root->gameObject());
+    EventSystem::Click({400, 300});
     ASSERT_TRUE(dropdown->IsExpanded());
     auto* listContent = dropdown->list()->transform().Find("Viewport/Content");
     ASSERT_NE(listContent, nullptr);
@@ -63,7 +63,12 @@ TEST_F(ControlsTest, DropdownValueIsClampedNotifiesOnChangeAndIsChosenFromItsOpe
     EXPECT_EQ(listContent->GetChild(3)->Find("Item Label")->gameObject().GetComponent<Text>()->text(), "gamma");
     EXPECT_TRUE(listContent->GetChild(2)->gameObject().GetComponent<platform::Toggle>()->isOn());
 
-    EventSystem::Click(listContent->GetChild(3)->gameObject());
+    // One under another from where the template's item lies, the content grown to hold them.
+    EXPECT_FLOAT_EQ(dynamic_cast<engine::RectTransform*>(listContent)->rect().height, 210);
+    platform::Canvas::ForceUpdateCanvases();
+    EXPECT_EQ(EventSystem::GetEventHandler<platform::IPointerClickHandler>(EventSystem::RaycastTop({400, 270}).get()),
+              &listContent->GetChild(2)->gameObject());
+    EventSystem::Click({400, 240});
     EXPECT_EQ(dropdown->value(), 2);
     EXPECT_EQ(changes.back(), 2);
     EXPECT_FALSE(dropdown->IsExpanded());
@@ -89,7 +94,10 @@ TEST_F(ControlsTest, InputFieldCutsToItsLimitRaisesValueChangedOnceAndMasksPassw
     field->onValueChanged.AddListener([&](const std::string& v) { changes.push_back(v); });
     field->SetCharacterLimit(6);
     field->SetText("1234567");
-    field->SetText("123456");
+    field->Type("9");  // not focused: no keyboard reaches it
+    EXPECT_EQ(field->text(), "123456");
+    EventSystem::Click({400, 300});
+    EXPECT_TRUE(field->isFocused());
     field->Type("8");
     EXPECT_EQ(field->text(), "123456");
     EXPECT_EQ(changes, (std::vector<std::string>{"123456"}));
@@ -116,6 +124,21 @@ TEST_F(ControlsTest, InputFieldCutsToItsLimitRaisesValueChangedOnceAndMasksPassw
     EXPECT_EQ(field->text(), "密码");
     field->SetText("");
     EXPECT_TRUE(placeholder->enabled());
+
+    // A tap elsewhere takes the focus and ends the edit; so does hiding the field.
+    field->SetReadOnly(false);
+    std::vector<std::string> ended;
+    field->onEndEdit.AddListener([&](const std::string& v) { ended.push_back(v); });
+    field->Type("a");
+    EventSystem::Click({10, 10});
+    EXPECT_FALSE(field->isFocused());
+    field->Type("b");
+    EventSystem::Click({400, 300});
+    field->gameObject().SetActive(false);
+    field->gameObject().SetActive(true);
+    field->Type("c");
+    EXPECT_EQ(field->text(), "a");
+    EXPECT_EQ(ended, (std::vector<std::string>{"a", "a"}));
 }
 
 TEST_F(ControlsTest, ToggleFlipsOnClickAndScrollRectMovesItsContent) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AccountFixture.h"
+#include "PlayerInput.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "services/core/Libs/DefaultJson.h"
@@ -131,8 +132,10 @@ TEST_F(UsedAccounts, DeletingAnItemTakesItFromTheOpenListOnly) {
     auto dropdown = MakeDropdown();
     for (const char* account : {"a@b.com", "c@d.com", "e@f.com"}) dropdown->AddAccounts(account);
     dropdown->InvokeFirstValue();
+    for (const auto& view : window->transform().children())  // the login panel alone, as the facade shows it
+        if (view->gameObject().name() != "AccountLoginView") view->gameObject().SetActive(false);
     auto list = dropdown->Dropdown();
-    list->Show();
+    Tap(list);
     ASSERT_TRUE(list->IsExpanded());
     auto* content = list->list()->transform().Find("Viewport/Content");
     ASSERT_EQ(content->childCount(), 4);  // the item template first
@@ -146,7 +149,7 @@ TEST_F(UsedAccounts, DeletingAnItemTakesItFromTheOpenListOnly) {
     ASSERT_TRUE(remover->Button);
     EXPECT_EQ(remover->Button->onClick.ListenerCount(), 1u);
     engine::LogCapture log;
-    platform::EventSystem::Click(second->gameObject());
+    Tap(second->gameObject());
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "before remove:e@***om,c@***om,a@***om"));
     EXPECT_TRUE(log.Contains(engine::LogType::Error, "before remove:e@***om,a@***om"));
     std::vector<std::string> shown;

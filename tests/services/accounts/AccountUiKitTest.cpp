@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "PlayerInput.h"
 #include "engine/Debug.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -202,7 +203,7 @@ TEST_F(UiKit, DialogTextsAlignmentAndButtons) {
     EXPECT_TRUE(dialog->AgreeBtn->gameObject().activeSelf());
     EXPECT_FALSE(dialog->DisAgreeBtn->gameObject().activeSelf());
     EXPECT_EQ(dialog->transform().GetSiblingIndex(), canvas->childCount() - 1);
-    platform::EventSystem::Click(dialog->AgreeBtn->gameObject());
+    accounts_test::Tap(dialog->AgreeBtn);  // the newest dialog lies above the earlier ones
     Engine::Tick(0.02f);
     EXPECT_EQ(confirmed, 1);
     EXPECT_EQ(cancelled, 0);

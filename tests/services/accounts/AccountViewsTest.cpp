@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AccountFixture.h"
+#include "PlayerInput.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "services/accounts/Features/Accounts/AccountSdkController.h"
@@ -25,6 +26,7 @@
 #include "services/accounts/Utils/UI/AccountSdkPrefabs.h"
 #include "services/accounts/Utils/UI/CloudSaveUiUtil.h"
 #include "services/accounts/Utils/UI/CommonUiUtil.h"
+#include "services/accounts/Utils/UI/LongTouch.h"
 #include "services/accounts/Utils/UI/ResourcesHelper.h"
 #include "services/accounts/Utils/UI/UITempMsg.h"
 #include "services/accounts/Utils/UI/UIWindowDialog.h"
@@ -144,6 +146,12 @@ protected:
         information = facade->_accountInformationView;
     }
 
+    // The window as the front shows it: visible, with the login panel of the plane.
+    void OpenAsTheFront() {
+        facade->ShowView({});
+        facade->ShowPasswordLoginUI();
+    }
+
     // Frames on the virtual clock while the loopback replies come in.
     bool PumpUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -155,11 +163,6 @@ protected:
         return true;
     }
 
-    static void Click(const Ref<platform::Button>& button) { platform::EventSystem::Click(button->gameObject()); }
-    static void Type(const Ref<platform::InputField>& field, const std::string& text) {
-        field->SetText("");
-        field->Type(text);
-    }
     bool Toasted(const std::string& text) const {
         for (const auto& t : toasts)
             if (t.first == text) return true;
@@ -191,16 +194,16 @@ protected:
 TEST_F(AccountViews, RefusedPrivacyShakesOnceAndSendsNothing) {
     config->Distro.ShowPrivacyPolicy = CoreKit::Config::PrivacyPolicyKind::ChinaMainland;
     Open();
-    login->ShowView({});
+    OpenAsTheFront();
     EXPECT_TRUE(login->PrivacyPolicyToggle->gameObject().activeSelf());
     EXPECT_FALSE(login->PrivacyPolicyToggle->isOn());
-    Type(login->AccountInputField, kPhone);
-    Type(login->PasswordInputField, kPassword);
+    Enter(login->AccountInputField, kPhone);
+    Enter(login->PasswordInputField, kPassword);
     const auto home = login->content->anchoredPosition();
-    Click(login->LoginBtn);
+    Tap(login->LoginBtn);
     EXPECT_TRUE(login->bShake);
     Engine::TickFrames(2, 0.02f);
-    Click(login->LoginBtn);  // ignored while it runs
+    Tap(login->LoginBtn);  // ignored while it runs
     Engine::TickFrames(100, 0.02f);
     EXPECT_FALSE(login->bShake);
     EXPECT_EQ(login->content->anchoredPosition(), home);
@@ -211,18 +214,18 @@ TEST_F(AccountViews, RefusedPrivacyShakesOnceAndSendsNothing) {
     EXPECT_EQ(LoginRequests(), 0u);
     EXPECT_TRUE(toasts.empty());  // the controller was never asked
 
-    platform::EventSystem::Click(login->PrivacyPolicyToggle->gameObject());  // on: the mark goes
+    Tap(login->PrivacyPolicyToggle);  // on: the mark goes
     EXPECT_FALSE(mark->gameObject().activeSelf());
 }
 
 TEST_F(AccountViews, LoginWithTypedAccountHidesAndRemembersIt) {
     ASSERT_TRUE(server->Accounts().CreatePasswordAccount("", kPhone, kPassword));
     Open();
-    login->ShowView({});
+    OpenAsTheFront();
     EXPECT_TRUE(login->AccountInputField->text().empty());  // no used account yet
-    Type(login->AccountInputField, kPhone);
-    Type(login->PasswordInputField, kPassword);
-    Click(login->LoginBtn);
+    Enter(login->AccountInputField, kPhone);
+    Enter(login->PasswordInputField, kPassword);
+    Tap(login->LoginBtn);
     ASSERT_TRUE(PumpUntil([&] { return !login->Active(); }));
     EXPECT_EQ(Stored(), std::vector<std::string>{kPhone});
     EXPECT_TRUE(login->PasswordInputField->text().empty());  // hiding empties and masks it
@@ -252,6 +255,26 @@ TEST_F(AccountViews, ShowFillsTheNewestAccountAndLogsInOnceWithStoredValues) {
     EXPECT_EQ(manager->State->User.Email, kEmail);
 }
 
+TEST_F(AccountViews, TheUsedAccountListFillsTheAccountTapped) {
+    front.Cache->SetUsedAccounts({kEmail, kPhone, "other@test.com"});
+    Open();
+    facade->ShowView({});
+    facade->ShowPasswordLoginUI();
+    EXPECT_EQ(login->AccountInputField->text(), kEmail);
+    const auto list = login->accountDropdown->Dropdown();
+    for (const auto& [index, account] : std::vector<std::pair<int, std::string>>{{1, kPhone}, {2, "other@test.com"}, {0, kEmail}}) {
+        Tap(list);
+        ASSERT_TRUE(list->IsExpanded());
+        auto* content = list->list()->transform().Find("Viewport/Content");
+        ASSERT_EQ(content->childCount(), 4);  // the item template first
+        Tap(content->GetChild(index + 1)->gameObject());
+        EXPECT_EQ(login->AccountInputField->text(), account);
+        EXPECT_FALSE(list->IsExpanded());
+    }
+    Enter(login->PasswordInputField, kPassword);  // the list closed: the row below takes taps again
+    EXPECT_EQ(login->PasswordInputField->text(), kPassword);
+}
+
 TEST_F(AccountViews, RegistrationClosedAndTheChangePasswordRule) {
     auto password = CoreKit::Config::GrantTypesExtension::GetPasswordAuth(*config->Distro.GrantTypes);
     password->AllowRegister->Disabled = true;
@@ -272,24 +295,28 @@ TEST_F(AccountViews, RegistrationClosedAndTheChangePasswordRule) {
         login->ShowView({});
         EXPECT_EQ(login->GotoChangePasswordViewBtn->gameObject().activeSelf(), c.shown);
     }
-    Click(login->GotoPhoneRegisteViewBtn);
+    Tap(login->GotoPhoneRegisteViewBtn);
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0], (std::pair<std::string, float>{"注册功能暂时关闭", 2}));
     EXPECT_TRUE(login->Active());
     EXPECT_FALSE(phone->Active());
     password->AllowRegister->DisabledWarning = "closed for now";
+    login->HideView({});
     email->ShowView({});
-    email->ClickRegisteViewBtn1();
-    email->ClickRegisteBtn();
+    Tap(email->RegisteViewBtn);
+    email->ClickRegisteBtn();  // the register panel never opened: its button cannot be tapped
     EXPECT_EQ(toasts.back().first, "closed for now");
     EXPECT_TRUE(email->LoginView->gameObject().activeSelf());
 
     password->AllowRegister->Disabled = false;
-    Click(login->GotoPhoneRegisteViewBtn);
+    email->HideView({});
+    login->ShowView({});
+    Tap(login->GotoPhoneRegisteViewBtn);
     EXPECT_FALSE(login->Active());
     EXPECT_TRUE(phone->Active());
-    login->ShowView({});
-    Click(login->ExitBtn);
+    Tap(phone->ReturnBtn);
+    EXPECT_TRUE(login->Active());
+    Tap(login->ExitBtn);
     EXPECT_EQ(closes, 1);
 }
 
@@ -298,30 +325,32 @@ TEST_F(AccountViews, EmailPanelsExitRegistrationAndProposals) {
     password->AllowLogin = CoreKit::Config::PasswordAuthAccountType::Email;
     password->AllowRegister->AccountType = CoreKit::Config::PasswordAuthAccountType::Email;
     Open();
-    email->ShowView({});
+    manager->State->View.LoginPlaneType = LoginPlaneType::EmailOnly;
+    OpenAsTheFront();
+    EXPECT_TRUE(email->Active());
     EXPECT_EQ(email->TitleText->text(), "登录");
     CloudSaveUiUtil::OnSetRegisteViewAccountAction(kEmail);
     EXPECT_TRUE(email->RegisteEmailInputField->text().empty());  // only at the next opening
-    Click(email->RegisteViewBtn);
+    Tap(email->RegisteViewBtn);
     EXPECT_TRUE(email->RegisteView->gameObject().activeSelf());
     EXPECT_EQ(email->TitleText->text(), "注册");
     EXPECT_EQ(email->RegisteEmailInputField->text(), kEmail);
-    Click(email->ExitBtn);  // back to the login panel
+    Tap(email->ExitBtn);  // back to the login panel
     EXPECT_TRUE(email->LoginView->gameObject().activeSelf());
     EXPECT_EQ(closes, 0);
-    Click(email->RegisteViewBtn);
+    Tap(email->RegisteViewBtn);
     EXPECT_TRUE(email->RegisteEmailInputField->text() == kEmail);  // used once: kept in the field only
-    Click(email->ExitBtn);
-    Click(email->ExitBtn);  // on the login panel: closes through the facade
+    Tap(email->ExitBtn);
+    Tap(email->ExitBtn);  // on the login panel: closes through the facade
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(email->Active());
     email->ShowView({});
 
-    Click(email->RegisteViewBtn);
-    Type(email->RegisteEmailInputField, "new@test.com");
-    Type(email->RegistePasswordInputField, kPassword);
-    Type(email->RegisteConfirmPasswordInputField, kPassword);
-    Click(email->RegisteBtn);
+    Tap(email->RegisteViewBtn);
+    Enter(email->RegisteEmailInputField, "new@test.com");
+    Enter(email->RegistePasswordInputField, kPassword);
+    Enter(email->RegisteConfirmPasswordInputField, kPassword);
+    Tap(email->RegisteBtn);
     ASSERT_TRUE(PumpUntil([&] { return email->LoginView->gameObject().activeSelf(); }));
     EXPECT_EQ(email->LoginEmailInputField->text(), "new@test.com");
     EXPECT_TRUE(email->LoginPasswordInputField->text().empty());
@@ -336,39 +365,43 @@ TEST_F(AccountViews, EmailPanelsExitRegistrationAndProposals) {
 }
 
 TEST_F(AccountViews, PhoneRegistrationInTwoStepsPutsThePhoneFirst) {
-    Open();
     front.Cache->SetUsedAccounts({kEmail});
-    phone->ShowView({});
+    Open();
+    facade->ShowView({});
+    facade->ShowPasswordLoginUI();  // as the front opens the login window
+    EXPECT_EQ(login->AccountInputField->text(), kEmail);
+    Tap(login->GotoPhoneRegisteViewBtn);
+    EXPECT_FALSE(login->Active());
     EXPECT_EQ(phone->currectStep, PhoneRegisteView::TwoStep::VerifyCellPhone);
     EXPECT_TRUE(phone->TwoStep1Tran->gameObject().activeSelf());
     EXPECT_FALSE(phone->TwoStep2Tran->gameObject().activeSelf());
     EXPECT_EQ(phone->TwoStep1GuideText->text(), "<b><color=#F57884>1.输入手机号</color></b>>2.输入验证码>3.设置密码");
-    phone->TwoStep1PhoneNumberInputField->Type("138001380001");
+    Enter(phone->TwoStep1PhoneNumberInputField, "138001380001");
     EXPECT_EQ(phone->TwoStep1PhoneNumberInputField->text(), kPhone);  // a 12th digit is cut
-    phone->TwoStep1SmsInputField->Type("1234567");
+    Enter(phone->TwoStep1SmsInputField, "1234567");
     EXPECT_EQ(phone->TwoStep1SmsInputField->text(), "123456");
 
-    Click(phone->TwoStep1SendSmsBtn);
+    Tap(phone->TwoStep1SendSmsBtn);
     auto dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
     ASSERT_TRUE(dialog);  // the number is confirmed first
-    Click(dialog->AgreeBtn);
+    Tap(dialog->AgreeBtn);
     ASSERT_TRUE(PumpUntil([&] { return server->Accounts().LastCode(kPhone).has_value(); }));
     ASSERT_TRUE(PumpUntil([&] { return phone->TwoStep1GuideText->text().find("<b><color=#F57884>2.") != std::string::npos; }));
     EXPECT_FALSE(phone->TwoStep1SendSmsBtn->interactable());  // the resend wait runs
 
-    Type(phone->TwoStep1SmsInputField, *server->Accounts().LastCode(kPhone));
-    Click(phone->TwoStep1ConfirmSmsBtn);
+    Enter(phone->TwoStep1SmsInputField, *server->Accounts().LastCode(kPhone));
+    Tap(phone->TwoStep1ConfirmSmsBtn);
     ASSERT_TRUE(PumpUntil([&] { return phone->currectStep == PhoneRegisteView::TwoStep::SetPassword; }));
     EXPECT_TRUE(phone->TwoStep2Tran->gameObject().activeSelf());
 
-    Type(phone->TwoStep2PasswordInputField, kPassword);
-    Type(phone->TwoStep2ConfirmPasswordInputField, kPassword);
-    Click(phone->TwoStep2SetPasswordBtn);
+    Enter(phone->TwoStep2PasswordInputField, kPassword);
+    Enter(phone->TwoStep2ConfirmPasswordInputField, kPassword);
+    Tap(phone->TwoStep2SetPasswordBtn);
     ASSERT_TRUE(PumpUntil([&] { return !phone->Active(); }));
     EXPECT_TRUE(server->Accounts().FindByPhone(kPhone));
     EXPECT_EQ(Stored(), (std::vector<std::string>{kPhone, kEmail}));
     EXPECT_TRUE(login->Active());
-    EXPECT_EQ(login->AccountInputField->text(), kPhone);
+    EXPECT_EQ(login->AccountInputField->text(), kPhone);  // not the account it showed before
     EXPECT_TRUE(phone->lastVerifySuccessPhoneNumber.empty());
     EXPECT_TRUE(phone->lastVerifySuccessVerificationCode.empty());
     for (const auto& line : AllLogLines()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
@@ -385,7 +418,7 @@ TEST_F(AccountViews, PhoneViewProposalsReturnAndAResumedResendWait) {
     phone->ShowView({});
     EXPECT_EQ(phone->TwoStep1PhoneNumberInputField->text(), kPhone);
     phone->SetStep(PhoneRegisteView::TwoStep::SetPassword);
-    Click(phone->ReturnBtn);  // leaves the view from step 2
+    Tap(phone->ReturnBtn);  // leaves the view from step 2
     EXPECT_FALSE(phone->Active());
     EXPECT_TRUE(login->Active());
 
@@ -405,29 +438,37 @@ TEST_F(AccountViews, PhoneViewProposalsReturnAndAResumedResendWait) {
 
 TEST_F(AccountViews, ChangePasswordByPhoneThenLoginWithTheAccount) {
     ASSERT_TRUE(server->Accounts().CreatePasswordAccount("", kPhone, "old12345"));
+    config->Distro.Profiles.emplace();
+    config->Distro.Profiles->Password = CoreKit::Config::ProfileField{CoreKit::Config::EditableKind::Always, false, false};
     Open();
-    changePassword->ShowView({std::string(kPhone)});
+    OpenAsTheFront();
+    Enter(login->AccountInputField, kPhone);
+    Tap(login->GotoChangePasswordViewBtn);  // forgotten password
+    EXPECT_FALSE(login->Active());
     EXPECT_EQ(changePassword->AccountInputField->text(), kPhone);
     EXPECT_FALSE(changePassword->AccountInputField->readOnly());
     EXPECT_TRUE(changePassword->SendSmsContentGa->activeSelf());  // a phone number needs its code
-    Type(changePassword->AccountInputField, kEmail);
+    Enter(changePassword->AccountInputField, kEmail);
     EXPECT_FALSE(changePassword->SendSmsContentGa->activeSelf());
-    Type(changePassword->AccountInputField, kPhone);
+    Enter(changePassword->AccountInputField, kPhone);
     EXPECT_TRUE(changePassword->SendSmsContentGa->activeSelf());
 
-    Click(changePassword->SendSmsBtn);
+    Tap(changePassword->SendSmsBtn);
     auto dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
     ASSERT_TRUE(dialog);
-    Click(dialog->AgreeBtn);
+    Tap(dialog->AgreeBtn);
     ASSERT_TRUE(PumpUntil([&] { return server->Accounts().LastCode(kPhone).has_value(); }));
     ASSERT_TRUE(PumpUntil([&] { return !changePassword->SendSmsBtn->interactable(); }));
 
-    changePassword->SendSmsInputField->Type(*server->Accounts().LastCode(kPhone) + "9");
+    Enter(changePassword->SendSmsInputField, *server->Accounts().LastCode(kPhone) + "9");
     EXPECT_EQ(changePassword->SendSmsInputField->text(), *server->Accounts().LastCode(kPhone));  // cut to 6
-    Type(changePassword->PasswordInputField, kPassword);
-    Type(changePassword->ConfirmPasswordInputField, kPassword);
-    Click(changePassword->ConfirmChangePasswordBtn);
+    Enter(changePassword->PasswordInputField, kPassword);
+    Enter(changePassword->ConfirmPasswordInputField, kPassword);
+    Tap(changePassword->ConfirmChangePasswordBtn);
     ASSERT_TRUE(PumpUntil([&] { return !changePassword->Active(); })) << (toasts.empty() ? "" : toasts.back().first);
+    auto done = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
+    ASSERT_TRUE(done);  // the player closes the success dialog
+    Tap(done->AgreeBtn);
     const auto account = server->Accounts().FindByPhone(kPhone);
     EXPECT_TRUE(server->Accounts().CheckPassword(account->id, kPassword));
     EXPECT_TRUE(login->Active());  // not logged in: the login panel with the account
@@ -440,7 +481,7 @@ TEST_F(AccountViews, ChangePasswordByPhoneThenLoginWithTheAccount) {
     login->HideView({});
     changePassword->ShowView({42});  // not text: an empty account
     EXPECT_TRUE(changePassword->AccountInputField->text().empty());
-    Click(changePassword->ExitBtn);
+    Tap(changePassword->ExitBtn);
     EXPECT_FALSE(changePassword->Active());
     EXPECT_TRUE(login->Active());
 }
@@ -454,9 +495,9 @@ TEST_F(AccountViews, ChangePasswordLoggedInMismatchMarkersAndTheWayBack) {
     EXPECT_FALSE(changePassword->PasswordDiffGa->activeSelf());
     changePassword->ShowView({std::string(kEmail)});
     EXPECT_TRUE(changePassword->AccountInputField->readOnly());
-    Type(changePassword->PasswordInputField, kPassword);
-    Type(changePassword->ConfirmPasswordInputField, "other123");
-    Click(changePassword->ConfirmChangePasswordBtn);
+    Enter(changePassword->PasswordInputField, kPassword);
+    Enter(changePassword->ConfirmPasswordInputField, "other123");
+    Tap(changePassword->ConfirmChangePasswordBtn);
     ASSERT_TRUE(PumpUntil([&] { return changePassword->PasswordDiffGa->activeSelf(); }));
     EXPECT_TRUE(changePassword->ConfirmPasswordDiffGa->activeSelf());
     EXPECT_TRUE(changePassword->Active());  // the form stays with its input
@@ -467,12 +508,12 @@ TEST_F(AccountViews, ChangePasswordLoggedInMismatchMarkersAndTheWayBack) {
     EXPECT_FALSE(changePassword->PasswordDiffGa->activeSelf());
     EXPECT_FALSE(changePassword->ConfirmPasswordDiffGa->activeSelf());
 
-    Click(changePassword->PasswordNotSeeBtn);
+    Tap(changePassword->PasswordNotSeeBtn);
     EXPECT_EQ(changePassword->PasswordInputField->inputType(), platform::InputField::InputType::Standard);
-    Click(changePassword->PasswordSeeBtn);
+    Tap(changePassword->PasswordSeeBtn);
     EXPECT_EQ(changePassword->ConfirmPasswordInputField->inputType(), platform::InputField::InputType::Password);
 
-    Click(changePassword->ExitBtn);  // logged in: back to the account data
+    Tap(changePassword->ExitBtn);  // logged in: back to the account data
     EXPECT_FALSE(changePassword->Active());
     EXPECT_TRUE(info->Active());
     EXPECT_FALSE(login->Active());
@@ -509,15 +550,15 @@ TEST_F(AccountViews, PhoneVerifyFormCutsRaisesAndForgetsItsSubscribers) {
     verify->AfterHideView.Add([&] { ++afterHide; });
     verify->ShowView({});
 
-    Click(verify->VerifySmsCodeBtn);  // nothing typed: three empty texts, no checks of its own
+    Tap(verify->VerifySmsCodeBtn);  // nothing typed: three empty texts, no checks of its own
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0], (std::vector<std::string>{"", "", ""}));
-    verify->PhoneNumberInputField->Type("138001380001");
-    verify->SmsInputField->Type("1234567");
-    Type(verify->PasswordInputField, kPassword);
+    Enter(verify->PhoneNumberInputField, "138001380001");
+    Enter(verify->SmsInputField, "1234567");
+    Enter(verify->PasswordInputField, kPassword);
     EXPECT_EQ(verify->PhoneNumberInputField->text(), kPhone);
     EXPECT_EQ(verify->SmsInputField->text(), "123456");
-    Click(verify->VerifySmsCodeBtn);
+    Tap(verify->VerifySmsCodeBtn);
     EXPECT_EQ(results[1], (std::vector<std::string>{kPhone, kPassword, "123456"}));
 
     verify->HideView({});
@@ -530,12 +571,12 @@ TEST_F(AccountViews, PhoneVerifyFormCutsRaisesAndForgetsItsSubscribers) {
     EXPECT_TRUE(logged);
     EXPECT_TRUE(verify->PhoneNumberInputField->text().empty());
     verify->ShowView({});
-    Click(verify->VerifySmsCodeBtn);
+    Tap(verify->VerifySmsCodeBtn);
     EXPECT_EQ(results.size(), 2u);  // hiding dropped the subscriber
 
     manager->State->View.LastLoginAccount = kPhone;
-    Type(verify->PhoneNumberInputField, kPhone);
-    Click(verify->SendSmsBtn);  // the number the account has already
+    Enter(verify->PhoneNumberInputField, kPhone);
+    Tap(verify->SendSmsBtn);  // the number the account has already
     EXPECT_TRUE(Toasted("请修改不同的手机号"));
     EXPECT_FALSE(canvas->gameObject().GetComponentInChildren<UIWindowDialog>());
 }
@@ -577,18 +618,26 @@ TEST_F(AccountViews, ChangeEmailShowsTheAddressAndRefusesTheSameOne) {
     EXPECT_FALSE(changeEmail->EmailInputField->gameObject().activeSelf());  // no user address
     changeEmail->HideView({});
     manager->State->User.Email = kEmail;
+    manager->State->Status = LoginStatus::LoggedIn;
+    CoreKit::Config::GrantTypesExtension::GetPasswordAuth(*config->Distro.GrantTypes)->AllowRegister->AccountType =
+        CoreKit::Config::PasswordAuthAccountType::PhoneAndEmail;
+    config->Distro.Profiles.emplace();
+    config->Distro.Profiles->Email = CoreKit::Config::ProfileField{CoreKit::Config::EditableKind::Always, false, false};
     OpenWindow();
-    changeEmail->ShowView({});
+    OpenAsTheFront();
+    Tap(facade->AccountInformationBtn);
+    Tap(information->ChangeEmailBtn);
+    EXPECT_TRUE(changeEmail->Active());
     EXPECT_TRUE(changeEmail->EmailInputField->gameObject().activeSelf());
     EXPECT_EQ(changeEmail->EmailInputField->text(), kEmail);
     EXPECT_FALSE(changeEmail->PasswordDiffGa->activeSelf());
-    Type(changeEmail->NewEmailInputField, kEmail);
-    Click(changeEmail->SendVerificationCodeBtn);
+    Enter(changeEmail->NewEmailInputField, kEmail);
+    Tap(changeEmail->SendVerificationCodeBtn);
     EXPECT_TRUE(Toasted("请修改不同的邮箱"));
     EXPECT_EQ(server->Accounts().Sent().Count(), 0u);
 
-    Type(changeEmail->PasswordInputField, kPassword);
-    Type(changeEmail->VerificationCodeInputField, "123456");
+    Enter(changeEmail->PasswordInputField, kPassword);
+    Enter(changeEmail->VerificationCodeInputField, "123456");
     changeEmail->HideView({});
     EXPECT_EQ(changeEmail->EmailInputField->text(), kEmail);  // the current address stays
     EXPECT_TRUE(changeEmail->NewEmailInputField->text().empty());
@@ -602,14 +651,15 @@ void RaiseLanguageChange() {
 
 TEST_F(AccountViews, CloudSaveInfoOnAPasswordDistributionFollowsTheLanguage) {
     Open();
-    cloudSave->ShowView({});
+    facade->ShowView({});
+    Tap(facade->CloudSaveInfoBtn);
     EXPECT_FALSE(cloudSave->CloudSaveInfoBtn->transform().parent()->gameObject().activeSelf());
     const auto rect = engine::Ref<engine::Transform>(&cloudSave->scrollRect->transform()).As<engine::RectTransform>();
     EXPECT_EQ(rect->offsetMin(), (engine::Vector2{30, 30}));
     cloudSave->DetailText->SetText("stale");
     RaiseLanguageChange();
     EXPECT_NE(cloudSave->DetailText->text(), "stale");
-    Click(cloudSave->ExitBtn);
+    Tap(cloudSave->ExitBtn);
     EXPECT_FALSE(cloudSave->Active());
 
     engine::Object::DestroyImmediate(window);  // its language listener goes with it
@@ -717,35 +767,40 @@ TEST_F(AccountViews, InformationActionsOpenTheirFormsAndTheLogOutDialog) {
     manager->State->User.Phone = kPhone;
     manager->State->Status = LoginStatus::LoggedIn;
     config->Distro.Profiles.emplace();  // log-out allowed
-    std::vector<std::string> opened;
-    EventSystem::AddListener<std::string>(NewUIEventEnum::OpenChangeAccountPasswordView,
-                                          [&](std::string account) { opened.push_back(account); });
-    information->ShowView({});
-    Click(information->ChangePasswordBtn);
+    config->Distro.Profiles->Phone = CoreKit::Config::ProfileField{CoreKit::Config::EditableKind::Always, false, false};
+    facade->ShowView({});
+    facade->ShowPasswordLoginUI();  // logged in: no login panel
+    Tap(facade->AccountInformationBtn);
+    Tap(information->ChangePasswordBtn);
     EXPECT_FALSE(information->Active());
-    EXPECT_EQ(opened, std::vector<std::string>{kPhone});
+    EXPECT_TRUE(changePassword->Active());
+    EXPECT_EQ(changePassword->AccountInputField->text(), kPhone);
+    Tap(changePassword->ExitBtn);  // back to the account data
+    EXPECT_TRUE(information->Active());
 
-    information->ShowView({});
-    information->ClickBindPhoneBtn();
+    manager->State->User.Phone.reset();  // without a phone the account can bind one
+    Tap(facade->AccountInformationBtn);
+    Tap(information->BindPhoneBtn);
     EXPECT_FALSE(information->Active());
     EXPECT_TRUE(verify->Active());
     EXPECT_TRUE(verify->BindPhoneImageGa->activeSelf());
     EXPECT_EQ(verify->TitleText->text(), "绑定手机号");
     EXPECT_NE(verify->GuideText->text().find(kEmail), std::string::npos);
-    Click(verify->VerifySmsCodeBtn);  // empty number: refused by the controller
+    Tap(verify->VerifySmsCodeBtn);  // empty number: refused by the controller
     ASSERT_TRUE(PumpUntil([&] { return !toasts.empty(); }));
     EXPECT_TRUE(verify->Active());
 
-    information->ShowView({});
-    Click(information->LogOutBtn);
+    Tap(verify->ExitBtn);
+    EXPECT_TRUE(information->Active());
+    Tap(information->LogOutBtn);
     auto dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
     ASSERT_TRUE(dialog);
-    Click(dialog->DisAgreeBtn);
+    Tap(dialog->DisAgreeBtn);
     EXPECT_TRUE(information->Active());
-    Click(information->LogOutBtn);
+    Tap(information->LogOutBtn);
     dialog = canvas->gameObject().GetComponentInChildren<UIWindowDialog>();
     ASSERT_TRUE(dialog);
-    Click(dialog->AgreeBtn);
+    Tap(dialog->AgreeBtn);
     EXPECT_FALSE(information->Active());
 }
 
@@ -791,6 +846,80 @@ TEST_F(AccountViews, PasswordLoginShowsThePanelOfThePlaneUnlessLoggedInOrOAuthOn
         EXPECT_EQ(Shown(facade->AccountInformationBtn), c.buttonsShown);
     }
     EXPECT_TRUE(toasts.empty());
+}
+
+// What the player sees of the window now: each shown control inside the screen and the top-most
+// hit at its centre (so a tap there reaches it), and no password field showing its text.
+void ExpectShownControlsReachable(engine::GameObject& window, const std::string& where) {
+    SCOPED_TRACE(where);
+    Engine::Tick(0);  // layouts and the information view's placement settle
+    std::vector<engine::GameObject*> controls;
+    for (const auto& control : window.GetComponentsInChildren<platform::Selectable>())
+        if (control->IsActive()) controls.push_back(&control->gameObject());
+    for (const auto& touch : window.GetComponentsInChildren<LongTouch>())
+        if (touch->isActiveAndEnabled()) controls.push_back(&touch->gameObject());
+    EXPECT_FALSE(controls.empty());
+    for (engine::GameObject* control : controls) EXPECT_TRUE(Reachable(*control));
+    for (const auto& field : window.GetComponentsInChildren<platform::InputField>()) {
+        if (field->gameObject().name().find("Password") == std::string::npos) continue;
+        field->SetText(kPassword);
+        EXPECT_EQ(field->textComponent()->text(), std::string(std::string_view(kPassword).size(), '*'))
+            << field->gameObject().name();
+        field->SetText("");
+    }
+}
+
+TEST_F(AccountViews, EveryViewInEveryStateShowsItsControlsWhereATapReachesThem) {
+    auto password = CoreKit::Config::GrantTypesExtension::GetPasswordAuth(*config->Distro.GrantTypes);
+    password->AllowRegister->AccountType = CoreKit::Config::PasswordAuthAccountType::PhoneAndEmail;
+    config->Distro.ShowPrivacyPolicy = CoreKit::Config::PrivacyPolicyKind::ChinaMainland;
+    const CoreKit::Config::ProfileField always{CoreKit::Config::EditableKind::Always, true, false};
+    config->Distro.Profiles.emplace();
+    for (auto* field : {&config->Distro.Profiles->Phone, &config->Distro.Profiles->Email,
+                        &config->Distro.Profiles->Password, &config->Distro.Profiles->Google,
+                        &config->Distro.Profiles->Apple, &config->Distro.Profiles->LogOut})
+        *field = always;
+    const auto legacy = SdkEvents::OnGetLegencyAvailable.Add([] { return true; });
+    Open();
+    for (const auto plane : {LoginPlaneType::PhoneOrEmail, LoginPlaneType::EmailOnly})
+        for (const auto status : {LoginStatus::UnLogin, LoginStatus::LoggedIn})
+            for (const auto loginBy : {UniversalSdkType::Phone, UniversalSdkType::Email, UniversalSdkType::Guest,
+                                       UniversalSdkType::Google}) {
+                const std::string state = std::to_string(static_cast<int>(plane)) + "/" +
+                                          std::to_string(static_cast<int>(status)) + "/" +
+                                          std::to_string(static_cast<int>(loginBy));
+                Launch();
+                manager->State->View.LoginPlaneType = plane;
+                manager->State->Status = status;
+                manager->State->Session.LoginBy = loginBy;
+                manager->State->User.Id = 7;
+                manager->State->User.PlayerId = 8;
+                if (loginBy != UniversalSdkType::Guest) manager->State->User.Email = kEmail;
+                if (loginBy == UniversalSdkType::Phone || loginBy == UniversalSdkType::Google)
+                    manager->State->User.Phone = kPhone;
+                OpenWindow();
+                facade->ShowView({});
+                facade->ShowRightBottom();
+                const std::vector<Ref<BaseUIView>> views = {
+                    Ref<BaseUIView>(login),       Ref<BaseUIView>(email),          Ref<BaseUIView>(phone),
+                    Ref<BaseUIView>(information), Ref<BaseUIView>(changePassword), Ref<BaseUIView>(changeEmail),
+                    Ref<BaseUIView>(verify),      Ref<BaseUIView>(cloudSave)};
+                for (const auto& view : views) {
+                    for (const auto& other : views) other->HideView({});
+                    view->ShowView({std::string(kPhone)});  // the change-password view shows its code row
+                    if (!view->Active()) continue;
+                    const std::string where = state + " " + view->gameObject().name();
+                    ExpectShownControlsReachable(*window, where);
+                    if (view == Ref<BaseUIView>(email)) {
+                        Tap(email->RegisteViewBtn);
+                        ExpectShownControlsReachable(*window, where + " register");
+                    } else if (view == Ref<BaseUIView>(phone)) {
+                        phone->SetStep(PhoneRegisteView::TwoStep::SetPassword);
+                        ExpectShownControlsReachable(*window, where + " step 2");
+                    }
+                }
+            }
+    SdkEvents::OnGetLegencyAvailable.Remove(legacy);
 }
 
 TEST_F(AccountViews, BannedUserGetsTheFrozenAccountToastForTwoSeconds) {
@@ -847,10 +976,10 @@ TEST_F(AccountViews, BottomRightButtonsAndWhetherTheAccountUiIsOnScreen) {
     cloudSave->SetEnabled(true);
 
     facade->ShowRightBottom();
-    Click(facade->AccountInformationBtn);
+    Tap(facade->AccountInformationBtn);
     EXPECT_TRUE(information->Active());
     EXPECT_FALSE(cloudSave->Active());
-    Click(facade->CloudSaveInfoBtn);
+    Tap(facade->CloudSaveInfoBtn);
     EXPECT_FALSE(information->Active());
     EXPECT_TRUE(cloudSave->Active());
 
@@ -947,7 +1076,7 @@ TEST_F(AccountViews, BindPhoneCallbackRunsOnceAtTheNextHideOfTheVerifyForm) {
     EXPECT_TRUE(verify->BindPhoneImageGa->activeSelf());
     EXPECT_NE(verify->GuideText->text().find(kEmail), std::string::npos);
     EXPECT_EQ(called, 0);
-    Click(verify->ExitBtn);  // the player closes the form
+    Tap(verify->ExitBtn);  // the player closes the form
     EXPECT_EQ(called, 1);
     EXPECT_TRUE(information->Active());  // back to the account data
     verify->ShowView({});

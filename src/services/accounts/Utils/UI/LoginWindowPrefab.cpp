@@ -6,6 +6,7 @@
 #include "services/accounts/Utils/UI/LongTouch.h"
 #include "services/accounts/Utils/UI/PrefabParts.h"
 #include "ui/CanvasGroup.h"
+#include "ui/LayoutGroup.h"
 #include "ui/ScrollRect.h"
 
 namespace Tandelle::Services::Accounts::Utils::UI {
@@ -21,17 +22,21 @@ engine::RectTransform& Panel(engine::Transform& parent, std::string name) {
     return rect;
 }
 
-void Title(engine::Transform& view) {
-    auto& title = Node(view, "Title", {0, 440}, {1000, 100});
+void Title(engine::Transform& view, float y = 440) {
+    auto& title = Node(view, "Title", {0, y}, {1000, 100});
     Label(title, "Text", {}, {}, {600, 80});
     LabelledButton(title, "ExitBtn", {}, {450, 0}, {80, 80});
 }
 
 // A field with the "passwords differ" mark inside it.
-void FieldWithDiffMark(engine::Transform& parent, std::string name, engine::Vector2 position) {
+platform::InputField& FieldWithDiffMark(engine::Transform& parent, std::string name, engine::Vector2 position) {
     auto& field = Field(parent, std::move(name), position);
     Picture(field.transform(), "DiffImage", {230, 0}, {40, 40}).SetRaycastTarget(false);
+    return field;
 }
+
+// Beside a field 400 wide at x - 40, the used-account list opens under both.
+constexpr float kListWidth = 680;
 
 // A send-code button with its "DisableImage" shown while resending is locked.
 void SendCodeButton(engine::Transform& parent, std::string name, engine::Vector2 position) {
@@ -45,20 +50,20 @@ void BuildAccountLoginView(engine::Transform& window) {
     auto& view = Panel(window, "AccountLoginView");
     Title(view);
     auto& content = Node(view, "AccountLoginContent", {}, {1000, 800});
-    auto& account = Node(content, "AccountContent", {0, 250}, {900, 80});
-    auto& accountField = Field(account, "AccountInputField", {-40, 0});
-    Picture(accountField.transform(), "PhoneOnlyImage", {-230, 0}, {40, 40}).SetRaycastTarget(false);
-    Picture(accountField.transform(), "Image", {-230, 0}, {40, 40}).SetRaycastTarget(false);
-    AccountList(account, "AccountDropdown", {400, 0}, {80, 80});
     auto& password = Node(content, "PasswordContent", {0, 130}, {900, 80});
-    Field(password, "PasswordInputField", {-40, 0});
-    LabelledButton(password, "PasswordSeeBtn", {}, {400, 0}, {60, 60});
-    LabelledButton(password, "PasswordNotSeeBtn", {}, {400, 0}, {60, 60});
+    Masked(Field(password, "PasswordInputField", {-40, 0}));
+    SeeButtons(password, "PasswordSeeBtn", "PasswordNotSeeBtn", {400, 0});
     LabelledButton(content, "LoginBtn", {}, {0, 0}, {400, 80});
     auto& sundry = Node(content, "SundryContent", {0, -120}, {900, 80});
     LabelledButton(sundry, "GotoPhoneRegisteViewBtn", {}, {-250, 0}, {300, 60});
     LabelledButton(sundry, "GotoChangePasswordViewBtn", {}, {250, 0}, {300, 60});
     PrivacyToggle(content, "PrivacyTog", {-300, -250});
+    // Last, so that the open list lies above the rows below it.
+    auto& account = Node(content, "AccountContent", {0, 250}, {900, 80});
+    auto& accountField = Field(account, "AccountInputField", {-40, 0});
+    Picture(accountField.transform(), "PhoneOnlyImage", {-230, 0}, {40, 40}).SetRaycastTarget(false);
+    Picture(accountField.transform(), "Image", {-230, 0}, {40, 40}).SetRaycastTarget(false);
+    AccountList(account, "AccountDropdown", {400, 0}, {80, 80}, kListWidth);
 }
 
 void BuildEmailLoginRegisteView(engine::Transform& window) {
@@ -70,14 +75,13 @@ void BuildEmailLoginRegisteView(engine::Transform& window) {
 
     auto& login = Node(content, "LoginView", {}, {1000, 800});
     Field(login, "LoginEmailInputField", {-40, 250});
-    AccountList(login, "AccountDropdown", {400, 250}, {80, 80});
-    Field(login, "LoginPasswordInputField", {-40, 130});
-    LabelledButton(login, "See", {}, {400, 130}, {60, 60});
-    LabelledButton(login, "NotSee", {}, {400, 130}, {60, 60});
+    Masked(Field(login, "LoginPasswordInputField", {-40, 130}));
+    SeeButtons(login, "See", "NotSee", {400, 130});
     LabelledButton(login, "LoginBtn", {}, {0, 0}, {400, 80});
     LabelledButton(login, "GotoChangePasswordBtn", {}, {250, -120}, {300, 60});
     LabelledButton(login, "RegisteViewBtn", {}, {-250, -120}, {300, 60});
     PrivacyToggle(login, "PrivacyTog", {-300, -250});
+    AccountList(login, "AccountDropdown", {400, 250}, {80, 80}, kListWidth);  // last: its list lies on top
 
     auto& registe = Node(content, "RegisteView", {}, {1000, 800});
     auto& email = Node(registe, "RegisteEmailContent", {0, 250}, {900, 80});
@@ -86,10 +90,9 @@ void BuildEmailLoginRegisteView(engine::Transform& window) {
     auto& info = Picture(email, "infoBtn", {400, 0}, {60, 60});
     info.gameObject().AddComponent<LongTouch>()->SetLongTouchTime(0.5f);
     auto& password = Node(registe, "RegistePasswordContent", {0, 130}, {900, 80});
-    FieldWithDiffMark(password, "RegistePasswordInputField", {-40, 0});
-    LabelledButton(password, "See", {}, {400, 0}, {60, 60});
-    LabelledButton(password, "NotSee", {}, {400, 0}, {60, 60});
-    FieldWithDiffMark(registe, "RegisteConfirmPasswordInputField", {-40, 10});
+    Masked(FieldWithDiffMark(password, "RegistePasswordInputField", {-40, 0}));
+    SeeButtons(password, "See", "NotSee", {400, 0});
+    Masked(FieldWithDiffMark(registe, "RegisteConfirmPasswordInputField", {-40, 10}));
     LabelledButton(registe, "RegisteBtn", {}, {0, -120}, {400, 80});
     PrivacyToggle(registe, "PrivacyTog", {-300, -250});
 }
@@ -109,10 +112,9 @@ void BuildPhoneRegisteView(engine::Transform& window) {
     auto& step2 = Node(steps, "Step2", {}, {1000, 800});
     Label(step2, "StepText", {}, {0, 330}, {900, 60});
     Label(step2, "GuideText", {}, {0, 280}, {900, 40});
-    FieldWithDiffMark(step2, "PasswordInputField", {0, 200});
-    FieldWithDiffMark(step2, "ConfirmPasswordInputField", {0, 100});
-    LabelledButton(step2, "See", {}, {400, 200}, {60, 60});
-    LabelledButton(step2, "NotSee", {}, {400, 200}, {60, 60});
+    Masked(FieldWithDiffMark(step2, "PasswordInputField", {0, 200}));
+    Masked(FieldWithDiffMark(step2, "ConfirmPasswordInputField", {0, 100}));
+    SeeButtons(step2, "See", "NotSee", {400, 200});
     LabelledButton(step2, "SetPasswordBtn", {}, {0, -40}, {400, 80});
 }
 
@@ -126,10 +128,9 @@ void BuildAccountChangePasswordView(engine::Transform& window) {
     Field(sms, "SmsInputField", {-120, 0}, {300, 60});
     SendCodeButton(sms, "SendSmsBtn", {200, 0});
     auto& password = Node(content, "PasswordContent", {0, 50}, {900, 80});
-    FieldWithDiffMark(password, "PasswordInputField", {-40, 0});
-    LabelledButton(password, "See", {}, {400, 0}, {60, 60});
-    LabelledButton(password, "NotSee", {}, {400, 0}, {60, 60});
-    FieldWithDiffMark(content, "ConfirmPasswordInputField", {-40, -50});
+    Masked(FieldWithDiffMark(password, "PasswordInputField", {-40, 0}));
+    SeeButtons(password, "See", "NotSee", {400, 0});
+    Masked(FieldWithDiffMark(content, "ConfirmPasswordInputField", {-40, -50}));
     LabelledButton(content, "ConfirmChangePasswordBtn", {}, {0, -180}, {400, 80});
 }
 
@@ -143,7 +144,7 @@ void BuildChangeEmailView(engine::Transform& window) {
     auto& code = Node(content, "VerificationCodeContent", {0, 50}, {900, 80});
     Field(code, "VerificationCodeInputField", {-120, 0}, {300, 60});
     SendCodeButton(code, "SendVerificationCodeBtn", {200, 0});
-    Field(content, "PasswordInputField", {0, -50});
+    Masked(Field(content, "PasswordInputField", {0, -50}));
     LabelledButton(content, "ChangeEmailBtn", {}, {0, -180}, {400, 80});
 }
 
@@ -161,7 +162,7 @@ void BuildCommonPhoneVerifyView(engine::Transform& window) {
     auto& sms = Node(content, "SmsContent", {0, 100}, {900, 80});
     Field(sms, "SmsInputField", {-120, 0}, {300, 60});
     SendCodeButton(sms, "SendSmsBtn", {200, 0});
-    Field(content, "PasswordInputField", {0, -20});
+    Masked(Field(content, "PasswordInputField", {0, -20}));
     LabelledButton(content, "VerifySmsCodeBtn", {}, {0, -160}, {400, 80});
 }
 
@@ -180,7 +181,7 @@ void BuildCloudSaveInfoView(engine::Transform& window) {
 
 // A read-only row: its field with an "InfoBtn" whose "Image/Image" hides while the explanation shows.
 void InfoRow(engine::Transform& parent, const std::string& row, const std::string& fieldName, float y) {
-    auto& content = Node(parent, row, {0, y}, {900, 70});
+    auto& content = Node(parent, row, {0, y}, {900, 60});
     auto& field = Field(content, fieldName);
     field.SetReadOnly(true);
     auto& info = Picture(field.transform(), "InfoBtn", {420, 0}, {50, 50});
@@ -188,23 +189,32 @@ void InfoRow(engine::Transform& parent, const std::string& row, const std::strin
     Picture(Picture(info.transform(), "Image", {}, {50, 50}).transform(), "Image", {}, {40, 40}).SetRaycastTarget(false);
 }
 
+// The title and seven rows of 60 fill the row block; the view hangs the button block 5 below it.
 void BuildAccountInformationView(engine::Transform& window) {
     auto& view = Panel(window, "AccountInformationView");
-    auto& rows = Node(view, "EmailLoginRegisteContent", {0, 150}, {1000, 560});
-    auto& explain = Node(rows, "ExplainContent", {0, 240}, {1000, 80});
-    Title(explain);
+    auto& rows = Node(view, "EmailLoginRegisteContent", {0, 260}, {1000, 540});
+    auto& explain = Node(rows, "ExplainContent", {0, 220}, {1000, 100});
+    Title(explain, 0);
     Label(explain, "Explain", {}, {0, -60}, {900, 60});
-    float y = 180;
+    float y = 140;
     for (const std::string name : {"Email", "PhoneNumber", "ChannelName_ChannelUid", "PlayerId", "DeviceId",
                                    "LocalCloudSaveTag"}) {
         InfoRow(rows, name + "Content", name + "InputField", y);
-        y -= 70;
+        y -= 60;
     }
     InfoRow(rows, "ChannelUIDContent", "ChannelUIDContentInputField", y);
-    auto& buttons = Node(view, "BtnContent", {0, -300}, {1000, 200});
+    // At most six buttons show at once (a phone is either changed or bound): 6 x 50 + 5 x 8 fit
+    // between the row block and the screen's bottom edge.
+    auto& buttons = Node(view, "BtnContent", {0, -15}, {1000, 7 * 50 + 6 * 8});
+    buttons.SetPivot({0.5f, 1});
+    auto layout = buttons.gameObject().AddComponent<platform::VerticalLayoutGroup>();
+    layout->SetChildAlignment(platform::TextAnchor::UpperCenter);
+    layout->SetSpacing(8);
+    layout->SetChildForceExpandWidth(false);
+    layout->SetChildForceExpandHeight(false);
     for (const char* name : {"ChangeEmailBtn", "ChangePasswordBtn", "ChangePhoneBtn", "BindPhoneBtn", "BindAppleBtn",
                              "BindGoogleBtn", "LogOutBtn"})
-        LabelledButton(buttons, name, {}, {}, {280, 60});
+        LabelledButton(buttons, name, {}, {}, {280, 50});
 }
 
 // The two buttons at the bottom right of the screen.

@@ -66,6 +66,16 @@ platform::InputField& Field(engine::Transform& parent, std::string name, engine:
     return *field;
 }
 
+platform::InputField& Masked(platform::InputField& field) {
+    field.SetContentType(platform::InputField::ContentType::Password);
+    return field;
+}
+
+void SeeButtons(engine::Transform& parent, std::string seeName, std::string notSeeName, engine::Vector2 position) {
+    LabelledButton(parent, std::move(seeName), {}, position, {60, 60}).gameObject().SetActive(false);
+    LabelledButton(parent, std::move(notSeeName), {}, position, {60, 60});
+}
+
 platform::Toggle& PrivacyToggle(engine::Transform& parent, std::string name, engine::Vector2 position) {
     auto& rect = Node(parent, std::move(name), position, {40, 40});
     auto toggle = rect.gameObject().AddComponent<platform::Toggle>();
@@ -77,23 +87,34 @@ platform::Toggle& PrivacyToggle(engine::Transform& parent, std::string name, eng
     return *toggle;
 }
 
-platform::Dropdown& AccountList(engine::Transform& parent, std::string name, engine::Vector2 position,
-                                engine::Vector2 size) {
+platform::Dropdown& AccountList(engine::Transform& parent, std::string name, engine::Vector2 position, engine::Vector2 size,
+                                float listWidth) {
+    constexpr float itemHeight = 50;
     auto* dropdown = &Control<platform::Dropdown>(parent, std::move(name), position, size);
     auto& rect = dropdown->transform();
     dropdown->SetCaptionText(engine::Ref<platform::Text>(&Label(rect, "Label", {}, {}, size)));
 
-    auto& templ = Node(rect, "Template", {0, -size.y}, {0, 150});
-    templ.SetAnchorMin({0, 0});
+    // Hangs from the drop-down's bottom edge; the views set its height to fit the accounts.
+    auto& templ = Node(rect, "Template", {}, {0, 3 * itemHeight});
+    templ.SetAnchorMin({1 - listWidth / size.x, 0});
     templ.SetAnchorMax({1, 0});
     templ.SetPivot({0.5f, 1});
     templ.gameObject().AddComponent<platform::Image>();
-    auto& viewport = Node(templ, "Viewport", {}, {size.x, 150});
-    auto& content = Node(viewport, "Content", {}, {size.x, 50});
-    auto& item = Node(content, "Item", {}, {size.x, 50});
+    auto& viewport = StretchRoot(Node(templ, "Viewport").gameObject());
+    // The content and its item hang from the top: the open list adds items downwards.
+    auto topRow = [](engine::RectTransform& row) {
+        row.SetAnchorMin({0, 1});
+        row.SetAnchorMax({1, 1});
+        row.SetPivot({0.5f, 1});
+        row.SetSizeDelta({0, itemHeight});
+        return &row;
+    };
+    auto& content = *topRow(Node(viewport, "Content"));
+    auto& item = *topRow(Node(content, "Item"));
     item.gameObject().AddComponent<platform::Toggle>()->SetTargetGraphic(item.gameObject().AddComponent<platform::Image>());
-    dropdown->SetItemText(engine::Ref<platform::Text>(&Label(item, "Item Label", {}, {}, {size.x - 60, 50})));
-    LabelledButton(item, "Button", {}, {size.x * 0.5f - 30, 0}, {50, 50});
+    dropdown->SetItemText(
+        engine::Ref<platform::Text>(&Label(item, "Item Label", {}, {-30, 0}, {listWidth - 60, itemHeight})));
+    LabelledButton(item, "Button", {}, {listWidth / 2 - 30, 0}, {50, 50});
     templ.gameObject().SetActive(false);
     dropdown->SetTemplate(engine::Ref<engine::RectTransform>(&templ));
     return *dropdown;

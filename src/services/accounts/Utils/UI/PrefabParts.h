@@ -30,12 +30,18 @@ platform::Button& LabelledButton(engine::Transform& parent, std::string name, st
 // A field with its children "Placeholder" and "Text".
 platform::InputField& Field(engine::Transform& parent, std::string name, engine::Vector2 position = {},
                             engine::Vector2 size = {400, 60});
+// The field turned into a password field: its text shows masked.
+platform::InputField& Masked(platform::InputField& field);
+// The reveal and mask buttons of password fields at one place, in the masked state: the button
+// that masks hidden, the one that reveals shown.
+void SeeButtons(engine::Transform& parent, std::string seeName, std::string notSeeName, engine::Vector2 position);
 // A toggle with "Background/Checkmark", its red attention mark "Background_Red" and the
 // privacy-policy "Button".
 platform::Toggle& PrivacyToggle(engine::Transform& parent, std::string name, engine::Vector2 position = {});
 // A drop-down whose list template "Template" holds "Viewport/Content/Item" (a toggle item with
-// "Item Label" and a delete "Button").
-platform::Dropdown& AccountList(engine::Transform& parent, std::string name, engine::Vector2 position = {},
-                                engine::Vector2 size = {400, 60});
+// "Item Label" and a delete "Button"). The list opens under the drop-down, `listWidth` wide and
+// flush with its right edge, so that it can lie under the field beside it.
+platform::Dropdown& AccountList(engine::Transform& parent, std::string name, engine::Vector2 position, engine::Vector2 size,
+                                float listWidth);
 
 }  // namespace Tandelle::Services::Accounts::Utils::UI::PrefabParts

@@ -104,6 +104,7 @@ void AccountChangePasswordView::InitView() {
 
     SendSmsInputField->onValueChanged.AddListener(
         [this](const std::string& text) { UiUtil::LimitInputFieldLength(*SendSmsInputField, text, 6); });
+    ClickPasswordSeeBtn();  // masked, whatever the template showed
     BaseUIView::InitView();
 }
 

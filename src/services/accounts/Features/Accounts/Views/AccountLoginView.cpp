@@ -75,6 +75,7 @@ void AccountLoginView::InitView() {
                                  "cloudsave/cell_number_fast_registe");
     CloudSaveUiUtil::AddLocalize(Child<platform::Text>(GotoChangePasswordViewBtn->transform(), "Text"),
                                  "cloudsave/forget_password");
+    ClickPasswordSeeBtn();  // masked, whatever the template showed
     BaseUIView::InitView();
 }
 

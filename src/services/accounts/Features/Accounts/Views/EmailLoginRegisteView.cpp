@@ -114,6 +114,9 @@ void EmailLoginRegisteView::InitView() {
     localize(registeAt, "RegistePasswordContent/RegistePasswordInputField/Placeholder", "cloudsave/password");
     localize(registeAt, "RegisteConfirmPasswordInputField/Placeholder", "cloudsave/re_enter_password");
     localize(registeAt, "RegisteBtn/Text", "cloudsave/registe");
+    // Masked, whatever the template showed.
+    ClickLoginPasswordSeeBtn();
+    ClickRegistePasswordSeeBtn();
     BaseUIView::InitView();
 }
 

@@ -107,6 +107,7 @@ void PhoneRegisteView::InitView() {
         [this](const std::string& text) { UiUtil::LimitInputFieldLength(*TwoStep1PhoneNumberInputField, text, 11); });
     TwoStep1SmsInputField->onValueChanged.AddListener(
         [this](const std::string& text) { UiUtil::LimitInputFieldLength(*TwoStep1SmsInputField, text, 6); });
+    ClickTwoStep2PasswordSeeBtn();  // masked, whatever the template showed
     BaseUIView::InitView();
 }
 
@@ -163,10 +164,7 @@ void PhoneRegisteView::HideView(const Utils::UI::ViewObjects& objects) {
 
 void PhoneRegisteView::SetStep(TwoStep step) {
     switch (step) {
-        case TwoStep::CloseStep:
-            HideView({});
-            EventSystem::Broadcast<std::string>(NewUIEventEnum::OpenLoginView, "", false);
-            break;
+        case TwoStep::CloseStep: CloseTo(""); break;
         case TwoStep::VerifyCellPhone:
             currectStep = step;
             TwoStep1Tran->gameObject().SetActive(true);
@@ -178,6 +176,11 @@ void PhoneRegisteView::SetStep(TwoStep step) {
             TwoStep2Tran->gameObject().SetActive(true);
             break;
     }
+}
+
+void PhoneRegisteView::CloseTo(const std::string& account) {
+    HideView({});
+    EventSystem::Broadcast<std::string>(NewUIEventEnum::OpenLoginView, account, false);
 }
 
 void PhoneRegisteView::ClickReturnBtn() { SetStep(TwoStep::CloseStep); }
@@ -274,7 +277,8 @@ platform::Task<void> PhoneRegisteView::SetPasswordStep(engine::Ref<PhoneRegisteV
         if (!self) co_return;
         if (result.first) {
             EventSystem::Broadcast<std::string>(NewUIEventEnum::AddUseAccount, phone, false);
-            self->SetStep(TwoStep::CloseStep);
+            // The login view keeps a filled account field, so it is handed the new number.
+            self->CloseTo(phone);
         }
         Views::LogResult("ClickTwoStep2SetPasswordBtn result", result);
     } catch (...) {

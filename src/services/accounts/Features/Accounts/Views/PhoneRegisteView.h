@@ -71,6 +71,8 @@ protected:
 
 private:
     void ResumeResendWait();
+    // Hides the view and shows the login view with `account` (empty: the account it had).
+    void CloseTo(const std::string& account);
     static platform::Task<void> SendSms(engine::Ref<PhoneRegisteView> self);
     static platform::Task<void> ConfirmSms(engine::Ref<PhoneRegisteView> self);
     static platform::Task<void> SetPasswordStep(engine::Ref<PhoneRegisteView> self);

@@ -2,10 +2,10 @@
 
 // An empty single-instance component kept for templates and code that look it up.
 
-#include "engine/Component.h"
+#include "corekit/CoreBase/Singleton.h"
 
 namespace CoreKit::Util::UI {
 
-class InputManager : public engine::Cloneable<InputManager> {};
+class InputManager : public Singleton<InputManager> {};
 
 }  // namespace CoreKit::Util::UI
