@@ -20,6 +20,7 @@
 #include "rx/Observable.h"
 #include "rx/ReplaySubject.h"
 #include "services/accounts/Features/Accounts/AccountResults.h"
+#include "services/accounts/Features/Payments/ClaimJournal.h"
 #include "services/accounts/Features/Payments/PayClient.h"
 #include "services/accounts/Features/Payments/Payment.h"
 #include "services/accounts/StateManager/AccountStateManager.h"
@@ -130,18 +131,22 @@ public:
     static NativeAnswer MapPayAnswer(Order order, const ParamPay& record, PayState state);
     rx::Observable<PurchaseAnswer> ClaimWithRetry(std::int64_t orderId, const std::string& extra);
 
-    // An "already claimed" after an attempt that may have been served: this purchase claimed it.
-    rx::Observable<PurchaseAnswer> RecoverClaimed(std::int64_t orderId, const PayFailure<ClaimOrderErrorKind>& refusal);
+    // An "already claimed" of an order this device sent a claim of: read back, it is this purchase's.
+    rx::Observable<PurchaseAnswer> RecoverClaimed(std::int64_t orderId, std::exception_ptr refusal);
 
     // --- Orders (PaymentOrders.cpp) ------------------------------------------------------------
 
-    // The order when the service holds it claimed and no other claim of this process got it: then
-    // the claim whose reply was lost was this process's, and the order is cached and confirmed here.
-    rx::Observable<std::optional<Order>> ReadBackClaimed(std::int64_t orderId, const PayFailure<ClaimOrderErrorKind>& refusal);
+    // The order when the service holds it claimed, this device sent a claim of it not handed over
+    // yet, and no other claim of this process got it: then the claim whose reply was lost was this
+    // device's, and the order is cached and confirmed here.
+    rx::Observable<std::optional<Order>> ReadBackClaimed(std::int64_t orderId);
+    // Whether an answer that may belong to a lost reply of the order is settled by reading it back.
+    bool MayReadBack(std::int64_t orderId);
 
-    // A claim of the order list's paid order; one that may have been served without its reply
-    // reaching us is read back (the transport's own resend of a served claim hears "already claimed").
-    rx::Observable<ClaimOrderAnswer> ListedClaim(std::int64_t orderId);
+    // A claim whose "already claimed" or lost reply is settled by reading the order back (the
+    // transport's own resend of a served claim hears "already claimed"): the order list's and the
+    // restore's claims.
+    rx::Observable<ClaimOrderAnswer> ClaimOrReadBack(std::int64_t orderId, const std::string& extra);
 
     // The claims running in this process and the orders it saw claimed. An "already claimed" is this
     // process's own lost reply only while no other claim of the order runs or has won here; else
@@ -180,7 +185,9 @@ public:
 
     // A kill right after a claim keeps the order.
     void SaveOrders(const std::vector<Order>& orders);
+    // Once per store order in a run, whichever road gets there first.
     void ConfirmToStore(const std::string& storeOrderId);
+    void ConfirmOnce(const engine::Ref<BasePayAgent>& agent, const std::string& storeOrderId);
 
     // --- Order restore (PaymentRestore.cpp) ----------------------------------------------------
 
@@ -207,7 +214,7 @@ public:
     // nativeOrders: the store orders with a purchase token; orders: the service orders.
     rx::Observable<std::vector<Order>> IAPOrdersPatch(const engine::Ref<BasePayAgent>& agent, std::vector<LegacyOrder> nativeOrders,
                                                       const std::vector<Order>& orders, bool listComplete);
-    static void SubjoinConfirm(const engine::Ref<BasePayAgent>& agent, const std::vector<LegacyOrder>& nativeOrders,
+    void SubjoinConfirm(const engine::Ref<BasePayAgent>& agent, const std::vector<LegacyOrder>& nativeOrders,
                                const std::vector<Order>& orders, bool listComplete);
     static void SubjoinConseme(const engine::Ref<BasePayAgent>& agent, std::vector<LegacyOrder>& nativeOrders,
                                const std::vector<Order>& orders);
@@ -250,6 +257,9 @@ private:
         std::set<std::int64_t> claimed;
         int bulkRunning = 0;  // claims of every unshipped order at once
     } claims_;
+    ClaimJournal journal_;
+    std::mutex confirmedMutex_;
+    std::set<std::string> confirmed_;  // store orders confirmed in this run
 };
 
 }  // namespace Tandelle::Services::Accounts::Features::detail

@@ -16,18 +16,24 @@ void PaymentCore::ConfirmOrder(const Order& order) {
 Order PaymentCore::UpsertOrderInCache(const Order& order) {
     const std::string id = std::to_string(order.Id);
     engine::Debug::Log("UpsertOrderInCache: " + id);
-    auto orders = ReadOrders();
-    engine::Debug::Log("UpsertOrderInCache.GetOriginOrders: " + id);
-    const auto first = std::find_if(orders.begin(), orders.end(), [&](const Order& o) { return o.Id == order.Id; });
-    if (first == orders.end()) {
-        orders.push_back(order);
-    } else {
-        *first = order;
-        orders.erase(std::remove_if(std::next(first), orders.end(), [&](const Order& o) { return o.Id == order.Id; }),
-                     orders.end());
+    // A claimed order is the player's whether or not it can be written down: a settings store that
+    // cannot be written must not turn a won claim into a failed one.
+    try {
+        auto orders = ReadOrders();
+        engine::Debug::Log("UpsertOrderInCache.GetOriginOrders: " + id);
+        const auto first = std::find_if(orders.begin(), orders.end(), [&](const Order& o) { return o.Id == order.Id; });
+        if (first == orders.end()) {
+            orders.push_back(order);
+        } else {
+            *first = order;
+            orders.erase(std::remove_if(std::next(first), orders.end(), [&](const Order& o) { return o.Id == order.Id; }),
+                         orders.end());
+        }
+        SaveOrders(orders);
+        engine::Debug::Log("UpsertOrderInCache.SaveObject: " + id);
+    } catch (const std::exception& e) {
+        engine::Debug::LogError("UpsertOrderInCache: the order cache cannot be written, order " + id + ": " + e.what());
     }
-    SaveOrders(orders);
-    engine::Debug::Log("UpsertOrderInCache.SaveObject: " + id);
     return order;
 }
 
@@ -37,6 +43,14 @@ std::vector<Order> PaymentCore::ReadOrders() {
 
 void PaymentCore::SaveOrders(const std::vector<Order>& orders) { SaveStoredList(Cache(), Payment::CacheTag, orders); }
 
-void PaymentCore::ConfirmToStore(const std::string& storeOrderId) { GetPayAgent()->callConfirmPaySuccess(storeOrderId); }
+void PaymentCore::ConfirmToStore(const std::string& storeOrderId) { ConfirmOnce(GetPayAgent(), storeOrderId); }
+
+void PaymentCore::ConfirmOnce(const engine::Ref<BasePayAgent>& agent, const std::string& storeOrderId) {
+    {
+        std::lock_guard lock(confirmedMutex_);
+        if (!confirmed_.insert(storeOrderId).second) return;
+    }
+    agent->callConfirmPaySuccess(storeOrderId);
+}
 
 }  // namespace Tandelle::Services::Accounts::Features::detail

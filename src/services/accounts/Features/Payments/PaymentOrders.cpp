@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 
 #include "engine/Debug.h"
 #include "json/EnumNames.h"
@@ -9,31 +10,31 @@
 
 namespace Tandelle::Services::Accounts::Features::detail {
 
-rx::Observable<std::optional<Order>> PaymentCore::ReadBackClaimed(std::int64_t orderId, const PayFailure<ClaimOrderErrorKind>& refusal) {
+rx::Observable<std::optional<Order>> PaymentCore::ReadBackClaimed(std::int64_t orderId) {
     engine::Debug::Log("order " + std::to_string(orderId) + " may be claimed by a lost reply; reading it back");
-    // The claim's refusal confirmed the store order already when it named it.
-    const bool confirmedByRefusal = RefusalOf(refusal.Exception).thirdPartyOrderId.has_value();
     auto self = shared_from_this();
-    return QueryOrder(orderId).Select([self, orderId, confirmedByRefusal](const QueryOrderAnswer& answer) -> std::optional<Order> {
+    return QueryOrder(orderId).Select([self, orderId](const QueryOrderAnswer& answer) -> std::optional<Order> {
         if (!answer->IsOk() || answer->Data.Status != V1::OrderStatus::Claimed) return std::nullopt;
-        if (!self->NoOtherClaimOf(orderId)) return std::nullopt;
+        if (!self->MayReadBack(orderId)) return std::nullopt;
         self->MarkClaimed(orderId);
         const Order& order = answer->Data;
         self->UpsertOrderInCache(order);
-        if (!confirmedByRefusal && order.Third_party_order_id) self->ConfirmToStore(*order.Third_party_order_id);
+        if (order.Third_party_order_id) self->ConfirmToStore(*order.Third_party_order_id);
         return order;
     });
 }
 
-rx::Observable<ClaimOrderAnswer> PaymentCore::ListedClaim(std::int64_t orderId) {
+bool PaymentCore::MayReadBack(std::int64_t orderId) { return NoOtherClaimOf(orderId) && journal_.Awaiting(Cache(), orderId); }
+
+rx::Observable<ClaimOrderAnswer> PaymentCore::ClaimOrReadBack(std::int64_t orderId, const std::string& extra) {
     auto self = shared_from_this();
-    return ClaimOrder(orderId, "").SelectMany([self, orderId](const ClaimOrderAnswer& answer) -> rx::Observable<ClaimOrderAnswer> {
+    return ClaimOrder(orderId, extra).SelectMany([self, orderId](const ClaimOrderAnswer& answer) -> rx::Observable<ClaimOrderAnswer> {
         if (answer->IsOk()) return Just(answer);
         const auto& failure = answer->Error;
         const bool unsure = failure.Error == ClaimOrderErrorKind::OrderAlreadyClaimed ||
                             (failure.Exception && MayHaveBeenServed(failure.Exception));
-        if (!unsure || !self->NoOtherClaimOf(orderId)) return Just(answer);
-        return self->ReadBackClaimed(orderId, failure).Select([answer](const std::optional<Order>& order) -> ClaimOrderAnswer {
+        if (!unsure || !self->MayReadBack(orderId)) return Just(answer);
+        return self->ReadBackClaimed(orderId).Select([answer](const std::optional<Order>& order) -> ClaimOrderAnswer {
             return order ? Ok<Order, ClaimOrderErrorKind>(*order) : answer;
         });
     });
@@ -66,32 +67,40 @@ rx::Observable<RawClaimAnswer> PaymentCore::ClaimOrderRaw(std::int64_t orderId, 
     request.Order_id = orderId;
     request.Claim_extra = extra;
     auto self = shared_from_this();
+    // Written down before it goes out: a reply that never comes is then told from an old delivery.
+    journal_.Sent(Cache(), {orderId});
     ClaimStarted(orderId);
-    // Once per claim, however often its answer is observed.
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    auto end = [self, orderId, ended](bool claimed) {
-        if (!ended->exchange(true)) self->ClaimEnded(orderId, claimed);
-    };
-    return rx::Observable<V1::ClaimReply>::FromTask(Client->ClaimAsync(request))
+    // Settled once the reply is in, whether or not anyone observes the answer: the running mark
+    // ends, and the order the service holds claimed is cached and its store purchase confirmed.
+    auto settled = Client->ClaimAsync(request).Then(
+        [self, orderId](const platform::Task<V1::ClaimReply>& sent) {
+            if (!sent.IsCompletedSuccessfully()) {
+                self->ClaimEnded(orderId, false);
+                return sent.Result();
+            }
+            V1::ClaimReply reply = sent.Result();
+            const bool won = reply.Order && reply.Order->Status == V1::OrderStatus::Claimed;
+            if (reply.Order) self->UpsertOrderInCache(*reply.Order);
+            self->ClaimEnded(orderId, won);
+            // Only goods the player now has are confirmed: a store that hears of delivery refunds nothing.
+            if (won && reply.Order->Third_party_order_id) self->ConfirmToStore(*reply.Order->Third_party_order_id);
+            return reply;
+        },
+        &platform::MainThreadDispatcher::Instance());
+    return rx::Observable<V1::ClaimReply>::FromTask(settled)
         .ObserveOnMainThread()
-        .Select([self, end](const V1::ClaimReply& reply) -> RawClaimAnswer {
-            end(reply.Order && reply.Order->Status == V1::OrderStatus::Claimed);
+        .Select([self](const V1::ClaimReply& reply) -> RawClaimAnswer {
             if (!reply.Order) {
                 engine::Debug::Log("ClaimOrder.result: no order");
                 return Ok<std::optional<Order>, ClaimOrderErrorKind>(std::nullopt);
             }
             const Order& order = *reply.Order;
-            self->UpsertOrderInCache(order);
             engine::Debug::Log(platform::Format("ClaimOrder.result: {0} status:{1}", std::to_string(order.Id),
                                                 std::string(platform::EnumName(order.Status).value_or("?"))));
             engine::Debug::Log("Third_party_order_id:" + Text(order.Third_party_order_id));
-            // Only goods the player now has are confirmed: a store that hears of delivery refunds nothing.
-            if (order.Status == V1::OrderStatus::Claimed && order.Third_party_order_id)
-                self->ConfirmToStore(*order.Third_party_order_id);
             return Ok<std::optional<Order>, ClaimOrderErrorKind>(order);
         })
-        .Catch([self, end](std::exception_ptr error) -> rx::Observable<RawClaimAnswer> {
-            end(false);
+        .Catch([self](std::exception_ptr error) -> rx::Observable<RawClaimAnswer> {
             const ServiceRefusal refusal = RefusalOf(error);
             if (!refusal.isApi) return Just(Err<std::optional<Order>>(ClaimOrderErrorKind::UnknownError, error));
             ClaimOrderErrorKind kind = ClaimOrderErrorKind::UnknownError;
@@ -145,7 +154,7 @@ rx::Observable<PaymentCore::ListedOrders> PaymentCore::ListOrderRun() {
         .SelectMany([self, cached](const V1::ListOrderReply& reply) -> rx::Observable<ListedOrders> {
             std::vector<rx::Observable<ClaimOrderAnswer>> claims;
             for (const Order& order : reply.Orders)
-                if (order.Status == V1::OrderStatus::Paid) claims.push_back(self->ListedClaim(order.Id));
+                if (order.Status == V1::OrderStatus::Paid) claims.push_back(self->ClaimOrReadBack(order.Id, ""));
             auto build = [self, cached, reply](const std::vector<ClaimOrderAnswer>& answers) -> ListedOrders {
                 std::vector<Order> claimed;
                 bool complete = true;
@@ -153,6 +162,7 @@ rx::Observable<PaymentCore::ListedOrders> PaymentCore::ListOrderRun() {
                     if (answer && answer->IsOk()) claimed.push_back(self->UpsertOrderInCache(answer->Data));
                     else complete = false;
                 }
+                const std::set<std::int64_t> awaiting = self->journal_.AwaitingOrders(self->Cache());
                 std::vector<ClientOrder> out;
                 for (const Order& order : reply.Orders) {
                     ClientOrder entry{order, false};
@@ -161,8 +171,19 @@ rx::Observable<PaymentCore::ListedOrders> PaymentCore::ListOrderRun() {
                                                         [&](const Order& c) { return c.Id == order.Id; });
                         if (found != claimed.end()) entry.Order = *found;
                     }
-                    entry.Received = order.Status == V1::OrderStatus::Claimed &&
-                                     std::find(cached.begin(), cached.end(), order.Id) == cached.end();
+                    const bool cachedAtCall = std::find(cached.begin(), cached.end(), order.Id) != cached.end();
+                    // Claimed by this device and never handed over (its reply lost, or the app killed
+                    // first): the game gets it now, and it stays cached until the game confirms it.
+                    const bool unhanded = order.Status == V1::OrderStatus::Claimed && !cachedAtCall &&
+                                          awaiting.contains(order.Id) && self->NoOtherClaimOf(order.Id);
+                    if (unhanded) {
+                        engine::Debug::Log("order " + std::to_string(order.Id) + " was claimed by this device and is handed over now");
+                        self->UpsertOrderInCache(order);
+                        if (order.Third_party_order_id) self->ConfirmToStore(*order.Third_party_order_id);
+                    }
+                    entry.Received = order.Status == V1::OrderStatus::Claimed && !cachedAtCall && !unhanded;
+                    if (!entry.Received && entry.Order.Status == V1::OrderStatus::Claimed)
+                        self->journal_.HandedOver(self->Cache(), order.Id);
                     out.push_back(std::move(entry));
                 }
                 return {Ok<std::vector<ClientOrder>, ListOrderErrorKind>(std::move(out)), complete};
@@ -192,10 +213,17 @@ rx::Observable<ListUnclaimedOrderAnswer> PaymentCore::ListUnclaimedOrder() {
 platform::Task<ClaimUnShippedOrdersResult> PaymentCore::ClaimUnShippedOrders() {
     auto self = shared_from_this();
     const bool onMain = platform::MainThreadDispatcher::Instance().IsMainThread();
+    std::optional<V1::ListOrderReply> listed;
     std::optional<V1::ListOrderReply> reply;
     std::exception_ptr error;
     self->BulkClaim(+1);
+    // What is about to be claimed is written down first: a reply lost on the way is then settled
+    // by reading those orders back.
     try {
+        listed = co_await self->Client->ListUnshippedOrdersAsync();
+        std::vector<std::int64_t> ids;
+        for (const Order& order : listed->Orders) ids.push_back(order.Id);
+        self->journal_.Sent(self->Cache(), ids);
         reply = co_await self->Client->ClaimUnshippedOrdersAsync();
     } catch (...) {
         error = std::current_exception();
@@ -205,13 +233,37 @@ platform::Task<ClaimUnShippedOrdersResult> PaymentCore::ClaimUnShippedOrders() {
             if (order.Status == V1::OrderStatus::Claimed) self->MarkClaimed(order.Id);
     self->BulkClaim(-1);
     if (onMain) co_await platform::OnMainThread();
-    if (reply) {
+
+    std::vector<Order> claimed = reply ? reply->Orders : std::vector<Order>();
+    // The reply lost, or the transport's resend of it finding nothing left to claim.
+    if (listed && (reply || (error && MayHaveBeenServed(error)))) {
+        for (const Order& order : listed->Orders) {
+            const std::int64_t id = order.Id;
+            if (std::any_of(claimed.begin(), claimed.end(), [&](const Order& c) { return c.Id == id; })) continue;
+            if (!self->MayReadBack(id)) continue;
+            engine::Debug::Log("order " + std::to_string(id) + " may be claimed by a lost reply; reading it back");
+            V1::QueryOrderRequest request;
+            request.Order_id = id;
+            std::optional<V1::QueryOrderReply> back;
+            try {
+                back = co_await self->Client->QueryOrderAsync(request);
+            } catch (const std::exception& e) {
+                engine::Debug::LogError("ClaimUnShippedOrders: order " + std::to_string(id) + " cannot be read back: " + e.what());
+            }
+            if (onMain) co_await platform::OnMainThread();
+            if (!back || !back->Order || back->Order->Status != V1::OrderStatus::Claimed || !self->MayReadBack(id)) continue;
+            self->MarkClaimed(id);
+            claimed.push_back(*back->Order);
+        }
+    }
+    if (reply || !claimed.empty()) {
         std::vector<Order> orders;
-        for (const Order& order : reply->Orders) {
+        for (const Order& order : claimed) {
             orders.push_back(self->UpsertOrderInCache(order));
+            if (order.Status != V1::OrderStatus::Claimed) continue;
             // Delivered now: the store may close its order.
-            if (order.Status == V1::OrderStatus::Claimed && order.Third_party_order_id)
-                self->ConfirmToStore(*order.Third_party_order_id);
+            if (order.Third_party_order_id) self->ConfirmToStore(*order.Third_party_order_id);
+            self->journal_.HandedOver(self->Cache(), order.Id);
         }
         co_return ClaimUnShippedOrdersResult::Ok(std::move(orders));
     }

@@ -122,6 +122,7 @@ rx::Observable<PurchaseAnswer> PaymentCore::PurchaseRun(const platform::Guid& sk
                 [](std::exception_ptr e) { engine::Debug::LogError("OnPurchaseResolved Get Err:" + ExceptionMessage(e)); },
                 order);
             engine::Debug::Log("OnPurchaseResolved.Invoked: " + id);
+            self->journal_.HandedOver(self->Cache(), order.Id);
             return Just(Ok<Order, PurchaseErrorKind>(order));
         });
         return resolved.Finally([self] { self->HideProgress(); }).Subscribe(std::move(o));
@@ -305,21 +306,18 @@ NativeAnswer PaymentCore::MapPayAnswer(Order order, const ParamPay& record, PayS
 
 rx::Observable<PurchaseAnswer> PaymentCore::ClaimWithRetry(std::int64_t orderId, const std::string& extra) {
     auto self = shared_from_this();
-    // Set once an attempt may have been served without its reply reaching us.
-    auto unsure = std::make_shared<bool>(false);
-    auto attempt = rx::Observable<PurchaseAnswer>::Create([self, orderId, extra, unsure](rx::Observer<PurchaseAnswer> o) {
+    auto attempt = rx::Observable<PurchaseAnswer>::Create([self, orderId, extra](rx::Observer<PurchaseAnswer> o) {
         return self->ClaimOrderRaw(orderId, extra)
-            .SelectMany([self, orderId, unsure](const RawClaimAnswer& answer) -> rx::Observable<PurchaseAnswer> {
+            .SelectMany([self, orderId](const RawClaimAnswer& answer) -> rx::Observable<PurchaseAnswer> {
                 if (!answer->IsOk()) {
                     const auto& failure = answer->Error;
                     engine::Debug::Log("ClaimOrder.MapErr: " + failure.ToString());
-                    if (failure.Error == ClaimOrderErrorKind::OrderAlreadyClaimed && *unsure &&
-                        self->NoOtherClaimOf(orderId))
-                        return self->RecoverClaimed(orderId, failure);
+                    // Whatever the transport did: it may have sent this claim twice.
+                    if (failure.Error == ClaimOrderErrorKind::OrderAlreadyClaimed && self->MayReadBack(orderId))
+                        return self->RecoverClaimed(orderId, failure.Exception);
                     if (failure.Error == ClaimOrderErrorKind::OrderAlreadyClaimed ||
                         failure.Error == ClaimOrderErrorKind::InvalidArguments)
                         return Just(Err<Order>(static_cast<PurchaseErrorKind>(failure.Error), failure.Exception));
-                    if (failure.Exception && MayHaveBeenServed(failure.Exception)) *unsure = true;
                     throw QueryOrderRetryError(QueryOrderRetryConditionKind::OrderNotClaimable);
                 }
                 const auto& order = answer->Data;
@@ -343,15 +341,24 @@ rx::Observable<PurchaseAnswer> PaymentCore::ClaimWithRetry(std::int64_t orderId,
             })
             .Subscribe(std::move(o));
     });
-    return attempt.template RetryWithDelay<QueryOrderRetryError>(
-        Settings.ClaimAttempts, Settings.ClaimRetryDelay,
-        [](const QueryOrderRetryError& e) { engine::Debug::LogWarning(std::string("claimOrder retrying... ") + e.what()); });
+    return attempt
+        .template RetryWithDelay<QueryOrderRetryError>(
+            Settings.ClaimAttempts, Settings.ClaimRetryDelay,
+            [](const QueryOrderRetryError& e) { engine::Debug::LogWarning(std::string("claimOrder retrying... ") + e.what()); })
+        // Out of attempts: any of them, the last one too, may have been served without its reply.
+        .template Catch<QueryOrderRetryError>([self, orderId](const QueryOrderRetryError& e) -> rx::Observable<PurchaseAnswer> {
+            auto error = std::make_exception_ptr(e);
+            if (!self->MayReadBack(orderId)) return rx::Observable<PurchaseAnswer>::Throw(error);
+            return self->ReadBackClaimed(orderId).SelectMany([error](const std::optional<Order>& order) -> rx::Observable<PurchaseAnswer> {
+                if (!order) return rx::Observable<PurchaseAnswer>::Throw(error);
+                return Just(Ok<Order, PurchaseErrorKind>(*order));
+            });
+        });
 }
 
-rx::Observable<PurchaseAnswer> PaymentCore::RecoverClaimed(std::int64_t orderId, const PayFailure<ClaimOrderErrorKind>& refusal) {
-    const std::exception_ptr cause = refusal.Exception;
-    return ReadBackClaimed(orderId, refusal).Select([cause](const std::optional<Order>& order) -> PurchaseAnswer {
-        if (!order) return Err<Order>(PurchaseErrorKind::OrderAlreadyClaimed, cause);
+rx::Observable<PurchaseAnswer> PaymentCore::RecoverClaimed(std::int64_t orderId, std::exception_ptr refusal) {
+    return ReadBackClaimed(orderId).Select([refusal](const std::optional<Order>& order) -> PurchaseAnswer {
+        if (!order) return Err<Order>(PurchaseErrorKind::OrderAlreadyClaimed, refusal);
         return Ok<Order, PurchaseErrorKind>(*order);
     });
 }

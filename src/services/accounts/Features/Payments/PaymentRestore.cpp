@@ -193,7 +193,7 @@ void PaymentCore::SubjoinConfirm(const engine::Ref<BasePayAgent>& agent, const s
         const auto match = std::find_if(orders.begin(), orders.end(),
                                         [&](const Order& o) { return std::to_string(o.Id) == native.OrderId; });
         if (match != orders.end()) {
-            if (match->Status == V1::OrderStatus::Claimed) agent->callConfirmPaySuccess(native.ThirdPartyOrderId);
+            if (match->Status == V1::OrderStatus::Claimed) ConfirmOnce(agent, native.ThirdPartyOrderId);
         } else if (!native.OrderId.empty()) {
             // Another account's order, as far as a whole list can tell: a list with failed
             // claims leaves it for the next restore rather than close this player's purchase.
@@ -201,7 +201,7 @@ void PaymentCore::SubjoinConfirm(const engine::Ref<BasePayAgent>& agent, const s
                 engine::Debug::Log("order list incomplete: store order left unconfirmed, order id: " + native.OrderId);
                 continue;
             }
-            agent->callConfirmPaySuccess(native.ThirdPartyOrderId);
+            ConfirmOnce(agent, native.ThirdPartyOrderId);
             keyStore.push_back(BasePayAgent::CacheOrderInfo{native.ProductId, native.ThirdPartyOrderId, native.PurchaseToken,
                                                             native.OrderId, native.Created_at.ToString(), native.Extra});
         } else {
@@ -234,7 +234,7 @@ void PaymentCore::SubjoinConseme(const engine::Ref<BasePayAgent>& agent, std::ve
 rx::Observable<std::vector<Order>> PaymentCore::BatchClaimOrders(std::vector<std::pair<Order, std::string>> claims) {
     if (claims.empty()) return Just(std::vector<Order>());
     std::vector<rx::Observable<ClaimOrderAnswer>> running;
-    for (const auto& [order, extra] : claims) running.push_back(ClaimOrder(order.Id, extra));
+    for (const auto& [order, extra] : claims) running.push_back(ClaimOrReadBack(order.Id, extra));
     auto self = shared_from_this();
     return rx::WhenAll(std::move(running)).ObserveOnMainThread().Select([self](const std::vector<ClaimOrderAnswer>& answers) {
         std::vector<Order> restored;
