@@ -215,7 +215,7 @@ public:
     rx::Observable<std::vector<Order>> IAPOrdersPatch(const engine::Ref<BasePayAgent>& agent, std::vector<LegacyOrder> nativeOrders,
                                                       const std::vector<Order>& orders, bool listComplete);
     void SubjoinConfirm(const engine::Ref<BasePayAgent>& agent, const std::vector<LegacyOrder>& nativeOrders,
-                               const std::vector<Order>& orders, bool listComplete);
+                        const std::vector<Order>& orders, bool listComplete);
     static void SubjoinConseme(const engine::Ref<BasePayAgent>& agent, std::vector<LegacyOrder>& nativeOrders,
                                const std::vector<Order>& orders);
     rx::Observable<std::vector<Order>> BatchClaimOrders(std::vector<std::pair<Order, std::string>> claims);

@@ -100,7 +100,10 @@ rx::Observable<RestoreOrdersAnswer> PaymentCore::SettleRestore(const engine::Ref
             RestoreOrdersResult result = listedResult;
             for (const Order& order : restored)
                 std::erase_if(result.Orders, [&](const ClientOrder& entry) { return entry.Order.Id == order.Id; });
-            for (const Order& order : restored) result.Orders.push_back(ClientOrder{order, false});
+            for (const Order& order : restored) {
+                result.Orders.push_back(ClientOrder{order, false});
+                self->journal_.HandedOver(self->Cache(), order.Id);
+            }
             return self->Filtered(agent, std::move(result));
         });
 }
@@ -186,7 +189,7 @@ rx::Observable<std::vector<Order>> PaymentCore::IAPOrdersPatch(const engine::Ref
 }
 
 void PaymentCore::SubjoinConfirm(const engine::Ref<BasePayAgent>& agent, const std::vector<LegacyOrder>& nativeOrders,
-                           const std::vector<Order>& orders, bool listComplete) {
+                                 const std::vector<Order>& orders, bool listComplete) {
     std::vector<BasePayAgent::CacheOrderInfo> keyStore;
     for (const LegacyOrder& native : nativeOrders) {
         if (native.OrderId.empty()) engine::Debug::Log("old order ! native order id :" + native.ThirdPartyOrderId);
