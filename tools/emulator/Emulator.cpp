@@ -207,11 +207,13 @@ struct Emulator::Impl {
             }
         }
         Reply reply = Serve(req, requestBody);
-        if (fault && fault->serveThenDrop) {
-            front.Drop(req.remote_port);
+        if (fault && (fault->serveThenDrop || fault->serveThenReset)) {
+            front.Drop(req.remote_port, fault->serveThenReset);
             res.status = 500;
             return;
         }
+        // Served, and the client waits for a reply that comes only when the emulator stops.
+        if (fault && fault->serveThenHold) Wait(std::chrono::hours(24));
         std::string body = reply.body.is_discarded() ? std::string() : reply.body.dump();
         Write(res, reply.status, std::move(body), kJsonType, fault ? &*fault : nullptr);
     }

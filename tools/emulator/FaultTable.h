@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,8 @@ struct Fault {
     std::chrono::milliseconds delay{0};  // waited on the server thread before answering
     bool dropConnection = false;         // close the connection without any reply
     bool serveThenDrop = false;          // the service handles the request, then the connection closes unanswered
+    bool serveThenReset = false;         // the service handles the request, then the connection is reset unanswered
+    bool serveThenHold = false;          // the service handles the request, then the reply waits until Stop
     bool gzipReply = false;              // gzip the reply body and say so in "Content-Encoding"
     std::optional<std::string> traceId;  // "x-trace-id" (an empty value is sent as such)
     std::vector<std::string> retryAfter; // one "Retry-After" header per value
@@ -29,14 +32,20 @@ struct Fault {
     static Fault Delayed(std::chrono::milliseconds delay, int times = -1);
     static Fault Dropped(int times = -1);
     static Fault ServedThenDropped(int times = -1);
+    static Fault ServedThenReset(int times = -1);
+    static Fault ServedThenHeld(int times = -1);
 };
 
-// Faults by exact path; the path "*" applies to every path that has no fault of its own.
+// Faults by exact path; the path "*" applies to every path that has no fault of its own. A path's
+// faults apply in turn: the next one once the one before is used up.
 class FaultTable {
 public:
     static constexpr std::string_view AnyPath = "*";
 
+    // Replaces every fault of the path.
     void Set(std::string path, Fault fault);
+    // Applies after the path's faults set so far are used up.
+    void Add(std::string path, Fault fault);
     void Clear(std::string_view path);
     void ClearAll();
     // The fault for this request, counting one use of it.
@@ -44,7 +53,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::map<std::string, Fault, std::less<>> faults_;
+    std::map<std::string, std::deque<Fault>, std::less<>> faults_;
 };
 
 }  // namespace emulator

@@ -45,6 +45,7 @@ struct Front::Link {
     std::atomic<bool> done{false};
     std::mutex mutex;     // the sockets are closed under it, so a drop never hits a reused descriptor
     bool closed = false;
+    std::atomic<bool> reset{false};  // the client's end is aborted (RST), never closed in order
 };
 
 Front::Front() {
@@ -132,6 +133,10 @@ void Front::Relay(Link& link) {
             const int to = side == 0 ? link.server : link.client;
             const ssize_t got = recv(from, buffer, sizeof buffer, 0);
             if (got <= 0) {
+                if (link.reset) {
+                    failed = true;
+                    break;
+                }
                 open[side] = false;
                 shutdown(to, SHUT_WR);
                 if (got < 0) failed = true;
@@ -149,7 +154,7 @@ void Front::Relay(Link& link) {
         if (failed) break;
     }
     std::lock_guard lock(link.mutex);
-    shutdown(link.client, SHUT_RDWR);
+    if (!link.reset) shutdown(link.client, SHUT_RDWR);
     shutdown(link.server, SHUT_RDWR);
     close(link.client);
     close(link.server);
@@ -157,12 +162,20 @@ void Front::Relay(Link& link) {
     link.done = true;
 }
 
-bool Front::Drop(int relayPort) {
+bool Front::Drop(int relayPort, bool reset) {
     std::lock_guard lock(mutex_);
     for (const auto& link : links_)
         if (link->relayPort == relayPort) {
             std::lock_guard closing(link->mutex);
             if (link->closed) return false;
+            if (reset) {
+                // Closed with no lingering, the client's end gets a reset in place of an ordered close.
+                const linger abort{1, 0};
+                setsockopt(link->client, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                link->reset = true;
+                shutdown(link->server, SHUT_RDWR);
+                return true;
+            }
             // The relay sees both ends close and finishes; the client gets no reply.
             shutdown(link->client, SHUT_RDWR);
             shutdown(link->server, SHUT_RDWR);

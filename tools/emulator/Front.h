@@ -23,8 +23,8 @@ public:
     // Closes the listener and every connection; joins the threads.
     void Stop();
     // Closes, without a reply, the client connection relayed from `relayPort` (the port the server
-    // sees as the request's remote port). False when there is none.
-    bool Drop(int relayPort);
+    // sees as the request's remote port); `reset`: with a connection reset. False when there is none.
+    bool Drop(int relayPort, bool reset = false);
 
 private:
     struct Link;

@@ -137,6 +137,7 @@ void StoreStandIn::Answer(const PayCall& call, const PayScript& script) {
 
 void StoreStandIn::callConfirmPaySuccess(const std::string& thirdPartyOrderId) {
     confirmed.push_back(thirdPartyOrderId);
+    if (onConfirm) onConfirm(thirdPartyOrderId);
     Close(thirdPartyOrderId);
 }
 

@@ -97,6 +97,8 @@ public:
     std::vector<PayCall> payCalls;
     std::vector<PrePayExtraInfo> prePayCalls;
     std::vector<std::string> confirmed;  // callConfirmPaySuccess, in order
+    // Called as each confirmation arrives (a test checks what the service held at that moment).
+    std::function<void(const std::string& storeOrderId)> onConfirm;
     std::vector<std::string> consumed;   // callConsumeChannelOrder
     std::vector<std::string> extras;     // callSetExtra
     std::vector<std::vector<ProductRequestInfo>> productRequests;

@@ -9,11 +9,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,14 +99,43 @@ private:
     std::uint64_t renew_, login_, logout_;
 };
 
+// A second process of a test: it runs on the first one's data folder against its emulator.
+struct ChildRun {
+    std::filesystem::path root;
+    int serverPort = 0;
+    std::string token;
+    std::int64_t userId = 0;
+    std::int64_t orderId = 0;
+
+    static constexpr const char* Variable = "APPMAIN_TEST_CHILD";
+    // "port token user order root", as the first process wrote it; none outside a child.
+    static std::optional<ChildRun> FromEnvironment() {
+        const char* text = std::getenv(Variable);
+        if (text == nullptr) return std::nullopt;
+        std::istringstream in(text);
+        ChildRun run;
+        std::string root;
+        in >> run.serverPort >> run.token >> run.userId >> run.orderId;
+        std::getline(in >> std::ws, root);
+        if (in.fail() || root.empty()) return std::nullopt;
+        run.root = root;
+        return run;
+    }
+    std::string ToEnvironment() const {
+        return std::string(Variable) + "=" + std::to_string(serverPort) + " " + token + " " + std::to_string(userId) + " " +
+               std::to_string(orderId) + " " + root.string();
+    }
+};
+
 class AccountFixture : public corekit_test::AgentFixture {
 protected:
     void SetUp() override {
         AgentFixture::SetUp();
-        root_ = std::filesystem::temp_directory_path() /
-                ("accounts-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
+        root_ = child_ ? child_->root
+                       : std::filesystem::temp_directory_path() /
+                             ("accounts-" + std::to_string(::getpid()) + "-" +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        if (!child_) std::filesystem::remove_all(root_);
         engine::Application::SetPersistentDataPath((root_ / "persistent").string());
         platform::PrefsStore::CloseDefault();
         platform::SecureStore::CloseDefault();
@@ -119,13 +150,17 @@ protected:
         CoreKit::Config::SdkConfigManager::setGameConfig(config);
         javaAccount = JavaAgent("GoogleAccount");
 
-        emulator::EmulatorOptions options;
-        options.testMode = true;
-        options.passwordIterations = 1000;
-        options.clock = [] { return kNow; };
-        server = std::make_unique<emulator::Emulator>(options);
-        server->Start();
-        platform::HostRouting::Add(kHost, "127.0.0.1:" + std::to_string(server->Port()));
+        if (child_) {
+            platform::HostRouting::Add(kHost, "127.0.0.1:" + std::to_string(child_->serverPort));
+        } else {
+            emulator::EmulatorOptions options;
+            options.testMode = true;
+            options.passwordIterations = 1000;
+            options.clock = [] { return kNow; };
+            server = std::make_unique<emulator::Emulator>(options);
+            server->Start();
+            platform::HostRouting::Add(kHost, "127.0.0.1:" + std::to_string(server->Port()));
+        }
 
         front.Context = std::make_shared<Core::SdkContext>(Core::SdkContext::From(kDistroId, "zh", "1.0", kGameId));
         front.Context->SetUniqueId("device-1");
@@ -140,7 +175,7 @@ protected:
     void TearDown() override {
         AccountStateManager::Instance.store(nullptr);
         manager.reset();
-        server->Stop();
+        if (server) server->Stop();
         front = {};
         server.reset();
         platform::HostRouting::Clear();
@@ -150,7 +185,7 @@ protected:
         Core::Libs::LogHelper::Instance().Init(nullptr, true);
         engine::Application::SetInternetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
         AgentFixture::TearDown();
-        std::filesystem::remove_all(root_);
+        if (!child_) std::filesystem::remove_all(root_);
     }
 
     // Changes to the distribution before the agent hub is made.
@@ -214,6 +249,10 @@ protected:
     std::shared_ptr<AccountStateManager> manager;
     std::shared_ptr<Core::Libs::ConcreteLog> sdkLog;
     engine::LogCapture engineLog;
+    // Set by a fixture that runs as a second process (before SetUp): no emulator of its own.
+    std::optional<ChildRun> child_;
+
+    const std::filesystem::path& Root() const { return root_; }
 
 private:
     std::string FileBytes(const std::string& name) const {

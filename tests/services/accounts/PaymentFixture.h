@@ -62,17 +62,25 @@ protected:
         engine::Application::SetCurrentCultureName("en-US");
         detail::SetStoreReadyForTests(false);
         Launch();
-        bool created = false;
-        const auto account = server->Accounts().GuestLogin("device-1", "", created);
-        playerId = account.playerId;
-        front.Context->SetToken(server->Accounts().CreateSession(account.id, "Guest", "").token);
-        manager->State->User.Id = account.id;
+        if (child_) {
+            front.Context->SetToken(child_->token);
+            manager->State->User.Id = child_->userId;
+        } else {
+            bool created = false;
+            const auto account = server->Accounts().GuestLogin("device-1", "", created);
+            playerId = account.playerId;
+            userId = account.id;
+            token = server->Accounts().CreateSession(account.id, "Guest", "").token;
+            front.Context->SetToken(token);
+            manager->State->User.Id = account.id;
+        }
 
         store = storestandin::StoreStandIn::Find();
         ASSERT_NE(store, nullptr);
-        store->serverNotify = [this](std::int64_t orderId, const std::string& storeOrderId) {
-            server->Payments().MarkPaid(orderId, storeOrderId);
-        };
+        if (server)
+            store->serverNotify = [this](std::int64_t orderId, const std::string& storeOrderId) {
+                server->Payments().MarkPaid(orderId, storeOrderId);
+            };
         store->prices = {{"gems_100", {"4.999", "USD"}}, {"castle", {"4.5", "USD"}}};
 
         uiParent = engine::GameObject::Create("AccountsCanvas");
@@ -87,13 +95,17 @@ protected:
                               ui.push_back("toast " + std::to_string(static_cast<int>(seconds)) + " " + text);
                           })});
 
+        if (server) AddSkus();
+        payment = std::make_unique<Payment>(front.Client->Client->AsHttpClient(), false, settings);
+    }
+
+    void AddSkus() {
         server->Payments().AddSku({.id = kGems.ToString(), .type = emulator::SkuType::Consumable, .name = "Gems", .desc = "",
                                    .price = 499, .locPrice = "$4.99",
                                    .itemConfig = R"({"productId":"gems_100","propId":"gem100"})", .payType = 6});
         server->Payments().AddSku({.id = kCastle.ToString(), .type = emulator::SkuType::OneTime, .name = "Castle", .desc = "",
                                    .price = 450, .locPrice = "$4.50",
                                    .itemConfig = R"({"productId":"castle","propId":"castle"})", .payType = 6});
-        payment = std::make_unique<Payment>(front.Client->Client->AsHttpClient(), false, settings);
     }
 
     void TearDown() override {
@@ -200,6 +212,8 @@ protected:
     std::unique_ptr<Payment> payment;
     storestandin::StoreStandIn* store = nullptr;
     std::int64_t playerId = 0;
+    std::int64_t userId = 0;
+    std::string token;
     std::vector<std::string> ui;
     engine::Ref<engine::GameObject> uiParent;
 

@@ -362,7 +362,7 @@ TEST_F(RestoreRecoveryTest, EveryPaidOrderOfTheFaultsIsDeliveredExactlyOnce) {
         EXPECT_EQ(static_cast<int>(order.status), static_cast<int>(emulator::OrderStatus::Claimed)) << order.id;
         EXPECT_EQ(order.deliveries, 1) << order.id;
         ASSERT_TRUE(order.thirdPartyOrderId);
-        EXPECT_GE(store->ConfirmCount(*order.thirdPartyOrderId), 1) << order.id;
+        EXPECT_EQ(store->ConfirmCount(*order.thirdPartyOrderId), 1) << "confirmed once in the run, order " << order.id;
     }
     EXPECT_TRUE(store->OpenPurchases().empty()) << "every store order closed";
     EXPECT_TRUE(CachedOrders().empty());

@@ -8,6 +8,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <thread>
 
@@ -24,8 +25,9 @@ using namespace std::chrono_literals;
 const std::string kGuestBody =
     Json{{"loginType", "Guest"}, {"credential", R"({"UniqueId":"device-1","guestId":""})"}}.dump();
 
-// One request on a fresh connection; everything the server wrote back until it closed.
-std::string RawPost(int port, const std::string& path, const std::string& body) {
+// One request on a fresh connection; everything the server wrote back until it closed. `error`: the
+// errno of a read that failed (0 for an ordered close).
+std::string RawPost(int port, const std::string& path, const std::string& body, int* error = nullptr) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -40,6 +42,7 @@ std::string RawPost(int port, const std::string& path, const std::string& body) 
             char buffer[4096];
             ssize_t n;
             while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) out.append(buffer, static_cast<size_t>(n));
+            if (n < 0 && error != nullptr) *error = errno;
         }
     }
     ::close(fd);
@@ -241,6 +244,20 @@ TEST_F(EmulatorTest, DroppedConnectionsGiveNoReply) {
     EXPECT_EQ(Server().Requests().CountForPath("/UserAuth/Login"), 1u);
     EXPECT_EQ(PostText("/UserAuth/Login", kGuestBody).status, 200);
     EXPECT_EQ(Server().Accounts().AccountCount(), 1u);
+}
+
+TEST_F(EmulatorTest, ServedFaultsActThenLoseTheReplyInTurn) {
+    Server().Faults().Set("/UserAuth/Login", emulator::Fault::ServedThenReset(1));
+    Server().Faults().Add("/UserAuth/Login", emulator::Fault::ServedThenDropped(1));
+    int error = 0;
+    EXPECT_EQ(RawPost(Server().Port(), "/UserAuth/Login", kGuestBody, &error), "");
+    EXPECT_EQ(error, ECONNRESET);
+    error = 0;
+    EXPECT_EQ(RawPost(Server().Port(), "/UserAuth/Login", kGuestBody, &error), "");
+    EXPECT_EQ(error, 0) << "closed in order";
+    EXPECT_EQ(Server().Accounts().AccountCount(), 1u) << "the service acted";
+    EXPECT_EQ(PostText("/UserAuth/Login", kGuestBody).status, 200);
+    EXPECT_EQ(Server().Requests().CountForPath("/UserAuth/Login"), 3u);
 }
 
 TEST_F(EmulatorTest, ManyConcurrentKeepAliveClients) {
