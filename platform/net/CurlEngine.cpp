@@ -411,19 +411,22 @@ bool CurlEngine::Drive(const std::shared_ptr<CurlTransfer>& transfer, bool inlin
         callerDriving_ = true;
     }
     driving_ = true;
-    // Already finished (its completion is on its way), past its headers or caught by another waiter:
-    // nothing to drive.
+    // Already finished (its completion is on its way) or caught by another waiter: nothing to drive. Past
+    // its headers, a waiter for the body drives it to its end.
+    const bool toEnd = transfer->HeadersDelivered();
     Catcher* open = nullptr;
-    const bool ran = transfer->CurrentPhase() != CurlTransfer::Phase::Done && !transfer->HeadersDelivered() &&
-                     transfer->handoff_.compare_exchange_strong(open, Decided());
+    const bool ran = transfer->CurrentPhase() != CurlTransfer::Phase::Done &&
+                     (toEnd ? !transfer->completed_ : transfer->handoff_.compare_exchange_strong(open, Decided()));
     // What completing its own transfer set going: its operation's continuations, run here once the
     // engine is let go (they may send and wait themselves).
     std::vector<std::function<void()>> own;
     if (ran) {
         ContinuationDeferral deferral;
         driven_ = transfer.get();
+        transfer->drivenToEnd_ = toEnd;
         while (!transfer->SettledForWaiter())
             if (!Pass(deferral, true)) break;
+        transfer->drivenToEnd_ = false;
         driven_ = nullptr;
         own = deferral.Take();
     }

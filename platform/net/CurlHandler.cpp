@@ -624,10 +624,23 @@ void CurlTransfer::DeliverHeaders() {
     PublishHeaders();
 }
 
+namespace {
+
+// A caller waiting for a body still coming drives its transfer to the end itself while nobody else
+// drives the engine.
+struct BodyHelper final : WaitHelper {
+    explicit BodyHelper(std::weak_ptr<CurlTransfer> of) : transfer(std::move(of)) {}
+    bool Help(bool inlineChain) override { return CurlEngine::Instance().Drive(transfer.lock(), inlineChain); }
+    std::weak_ptr<CurlTransfer> transfer;
+};
+
+}  // namespace
+
 void CurlTransfer::PublishHeaders() {
     auto tcs = tcs_;
     BuildResponse();
     contentLoaded_ = std::make_shared<TaskCompletionSource<void>>();
+    contentLoaded_->GetTask().State()->SetHelper(std::make_shared<BodyHelper>(weak_from_this()));
     HttpContentAccess::SetLoading(*content_, contentLoaded_->GetTask());
     Response response = response_;
     // A body that has ended is in before the caller sees the response; one still coming is handed over by

@@ -155,7 +155,8 @@ public:
     // for it). Off the I/O thread: what it allocates is freed by the caller's side.
     void PublishHeaders();
     // Completed, or its headers delivered: a caller waiting for it waits no more on the engine.
-    bool SettledForWaiter() const { return completed_ || (headersDelivered_ && !headersPending_); }
+    // One driven to its end (its waiter reads the body) only once completed.
+    bool SettledForWaiter() const { return completed_ || (!drivenToEnd_ && headersDelivered_ && !headersPending_); }
 
     // Once the task has completed: where the delivered redirect reply points, to be followed.
     const std::optional<Uri>& RedirectTarget() const { return redirectTarget_; }
@@ -219,6 +220,7 @@ private:
     bool connected_ = false;
     bool headersPending_ = false;  // reached, to be delivered by the driving caller
     bool completed_ = false;
+    bool drivenToEnd_ = false;  // the driving thread's
     // Who runs the completion: open (null), the caller waiting for it, or decided (driven by its
     // waiter, or the pool): CurlEngine's Decided().
     std::atomic<Catcher*> handoff_{nullptr};
