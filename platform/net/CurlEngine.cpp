@@ -257,19 +257,18 @@ std::string CurlEngine::TakeBuffer() {
         std::lock_guard lock(returnedMutex_);
         spareBuffers_.swap(returnedBuffers_);
     }
-    while (!spareBuffers_.empty()) {
-        std::string buffer = std::move(spareBuffers_.back());
-        spareBuffers_.pop_back();
-        if (buffer.capacity() <= kKeptBufferSize) {
-            buffer.clear();
-            return buffer;
-        }
-    }
-    return {};
+    if (spareBuffers_.empty()) return {};
+    std::string buffer = std::move(spareBuffers_.back());
+    spareBuffers_.pop_back();
+    buffer.clear();
+    return buffer;
 }
 
 void CurlEngine::GiveBack(std::string&& buffer) {
     if (buffer.capacity() <= std::string().capacity()) return;  // held nothing on the heap
+    // A large body is not kept waiting for the next reply: freed here, which is rare enough not to
+    // matter to the driving thread's allocator.
+    if (buffer.capacity() > kKeptBufferSize) return;
     auto& engine = Instance();
     std::lock_guard lock(engine.returnedMutex_);
     if (engine.returnedBuffers_.size() < engine.returnedBuffers_.capacity()) engine.returnedBuffers_.push_back(std::move(buffer));
