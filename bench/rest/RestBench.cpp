@@ -2,7 +2,7 @@
 // from memory by a local server, so what is measured is the client side: 2,000 logins one after another
 // and 2,000 with 32 in flight. Also: the template's own work without any network (a reply answered in
 // memory), and the latency of one sequential call, p50 and p99, for bare libcurl, the platform HTTP
-// client, the transport's JSON CallRpc and LoginAsync. The rounds of all of them run interleaved in
+// client, the transport's JSON and binary CallRpc and LoginAsync. The rounds of all of them run interleaved in
 // random order; medians are printed.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -23,6 +23,7 @@
 #include "crypto/Gzip.h"
 #include "emulator/Emulator.h"
 #include "json/Json.h"
+#include "rpc/NetPack.h"
 #include "rpc/RPCClient.h"
 #include "services/accounts/UserAuthService/UserAuthClient.h"
 
@@ -62,13 +63,15 @@ std::string RecordLoginReply() {
     return reply->body;
 }
 
-// Answers every POST with the recorded reply, gzipped when the request accepts it (as the service does).
+// Answers every POST with the recorded reply, gzipped when the request accepts it (as the service does);
+// a binary call gets its packet back.
 struct ReplayServer : loopback::EchoServer {
     std::string plain;
     std::string packed;
 
     ReplayServer(std::string reply, std::string gzipped)
         : loopback::EchoServer(".*", [this](const httplib::Request& req, httplib::Response& res) {
+              if (req.path == "/client_rpc") return res.set_content(req.body, "application/octet-stream");
               const bool gzip = req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
               if (gzip) res.set_header("Content-Encoding", "gzip");
               res.set_content(gzip ? packed : plain, "application/json; charset=utf-8");
@@ -238,8 +241,8 @@ void TemplateWork(benchmark::State& state) {
 
 // ---- latency of one sequential call ----
 
-enum Caller { kBare, kPlatform, kCallRpc, kLogin };
-constexpr const char* kCallerNames[] = {"bare libcurl", "platform HttpClient", "CallRpc (JSON)", "LoginAsync"};
+enum Caller { kBare, kPlatform, kCallRpc, kBinaryRpc, kLogin };
+constexpr const char* kCallerNames[] = {"bare libcurl", "platform HttpClient", "CallRpc (JSON)", "CallRpc (binary)", "LoginAsync"};
 
 void Latency(benchmark::State& state) {
     const auto caller = static_cast<Caller>(state.range(0));
@@ -254,6 +257,11 @@ void Latency(benchmark::State& state) {
             case kCallRpc:
                 benchmark::DoNotOptimize(Rpc()->CallRpc<platform::JsonValue, platform::JsonValue>(kPath + 1, json).Get().size());
                 return;
+            case kBinaryRpc: {
+                const auto reply = Rpc()->CallRpc(4, [](Tandelle::RPC::NetPack& pack) { pack.WriteString("bench-device"); }).Get();
+                if (!reply || reply->OpCode() != 4) throw std::runtime_error("binary call failed");
+                return;
+            }
             case kLogin: return Login(Client(), args);
         }
     };

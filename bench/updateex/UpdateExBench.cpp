@@ -1,5 +1,7 @@
 // Cost of the frame scheduler: the pass per job, job churn, adding, and the empty frame, with the
-// heap allocations each pass makes counted by replacing the global allocator.
+// heap allocations each pass makes counted by replacing the global allocator. The cases run in random
+// order, several times each, and the medians are compared: on a loaded machine a ratio of two figures
+// taken minutes apart says little.
 
 #include <benchmark/benchmark.h>
 
@@ -220,6 +222,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.iterations == 0) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             Figures figures;
             figures.nsPerIteration = run.GetAdjustedRealTime() * NsPerUnit(run.time_unit);
             if (auto it = run.counters.find("jobs"); it != run.counters.end()) figures.jobs = it->second.value;
@@ -229,7 +232,7 @@ public:
                     figures.allocs = it->second.value;
                 }
             }
-            results[run.benchmark_name()] = figures;
+            results[run.run_name.str()] = figures;
         }
     }
 
@@ -254,8 +257,14 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::vector<std::string> defaults = {"--benchmark_enable_random_interleaving=true", "--benchmark_repetitions=9",
+                                         "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.1"};
+    std::vector<char*> args{argv[0]};
+    for (auto& d : defaults) args.push_back(d.data());
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -267,7 +276,7 @@ int main(int argc, char** argv) {
         std::printf("%-34s %12.1f %10s  %.2f %s\n", name.c_str(), figures.nsPerIteration, perJob, figures.allocs,
                     figures.allocCounter.c_str());
     }
-    std::printf("\nper-job step against a plain loop over std::vector<std::function<void(float)>> (goal <= 2x):\n");
+    std::printf("\nper-job step (median of the runs) against a plain loop over std::vector<std::function<void(float)>> (goal <= 2x):\n");
     for (const char* n : {"100", "1000", "10000"}) {
         const double plain = reporter.PerJob(std::string("BM_PlainLoop/") + n);
         if (plain <= 0) continue;

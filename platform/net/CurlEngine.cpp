@@ -8,9 +8,21 @@
 
 #include "net/CurlHandler.h"
 #include "task/ThreadPool.h"
+#include "task/Unhandled.h"
 #include "task/VirtualClock.h"
 
 namespace platform::detail {
+
+namespace {
+
+// Buffers and delivery batches kept for reuse; a buffer grown past kKeptBufferSize is freed instead.
+constexpr size_t kKeptBuffers = 512;
+constexpr size_t kKeptBufferSize = 64 * 1024;
+constexpr size_t kKeptBatches = 64;
+// A few deliveries per pool job: what runs there may take its time.
+constexpr size_t kPerJob = 8;
+
+}  // namespace
 
 CurlEngine& CurlEngine::Instance() {
     static CurlEngine* engine = [] {
@@ -30,6 +42,8 @@ CurlEngine::CurlEngine() {
     multi_ = curl_multi_init();
     // Idle connections kept across bursts; the default scales with the transfers in flight.
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 256L);
+    for (auto* list : {&spareBuffers_, &returnedBuffers_}) list->reserve(kKeptBuffers);
+    for (auto* list : {&spareBatches_, &returnedBatches_}) list->reserve(kKeptBatches);
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "net-io");  // for profilers and debuggers
         Loop();
@@ -72,9 +86,10 @@ namespace {
 
 // Sends from a thread that waits for them are driven by that thread: they need not wake the I/O
 // thread, which looks for them itself every kLazyStart while callers drive (kWaiterWindow after the
-// last). A thread whose send it had to start that way is no longer taken for a waiter.
+// last, so that an idle process soon stops waking it). A thread whose send it had to start that way is
+// no longer taken for a waiter.
 constexpr auto kLazyStart = std::chrono::milliseconds(1);
-constexpr auto kWaiterWindow = std::chrono::milliseconds(100);
+constexpr auto kWaiterWindow = std::chrono::milliseconds(5);
 
 const std::shared_ptr<std::atomic<bool>>& ThreadWaits() {
     static thread_local const auto waits = std::make_shared<std::atomic<bool>>(false);
@@ -159,7 +174,9 @@ void CurlEngine::Collect() {
 struct Catcher {
     std::mutex mutex;
     std::condition_variable ready;
-    std::function<void()> job;
+    bool handed = false;
+    bool headers = false;
+    std::shared_ptr<CurlTransfer> transfer;
 };
 
 Catcher* CurlEngine::Decided() {
@@ -168,7 +185,7 @@ Catcher* CurlEngine::Decided() {
 }
 
 void CurlEngine::Deliver(Delivery& d) {
-    if (d.headers) d.transfer->PublishHeaders(std::move(d.headers));
+    if (d.headers) d.transfer->PublishHeaders();
     else d.transfer->Complete();
 }
 
@@ -177,21 +194,17 @@ bool CurlEngine::HandOver(Delivery& d) {
     auto* catcher = d.transfer->handoff_.exchange(Decided());
     if (!catcher || catcher == Decided()) return false;
     std::lock_guard lock(catcher->mutex);
-    catcher->job = [d = std::move(d)]() mutable { Deliver(d); };
+    catcher->transfer = std::move(d.transfer);
+    catcher->headers = d.headers;
+    catcher->handed = true;
     catcher->ready.notify_one();
     return true;
 }
 
 namespace {
 
-// A few per pool job: what runs there may take its time.
 template <class T, class F>
 void PostInChunks(std::vector<T> items, F run) {
-    constexpr size_t kPerJob = 8;
-    if (items.size() <= kPerJob)
-        return ThreadPool::Shared().Post([job = std::move(items), run]() mutable {
-            for (auto& item : job) run(item);
-        });
     for (size_t at = 0; at < items.size(); at += kPerJob) {
         const auto end = std::min(items.size(), at + kPerJob);
         std::vector<T> job(std::make_move_iterator(items.begin() + static_cast<long>(at)),
@@ -203,6 +216,63 @@ void PostInChunks(std::vector<T> items, F run) {
 }
 
 }  // namespace
+
+void CurlEngine::PostDeliveries() {
+    for (size_t at = 0; at < toPool_.size(); at += kPerJob) {
+        if (spareBatches_.empty()) {
+            std::lock_guard lock(returnedMutex_);
+            spareBatches_.swap(returnedBatches_);
+        }
+        Batch* batch = nullptr;
+        if (spareBatches_.empty()) {
+            batch = new Batch();
+            batch->items.reserve(kPerJob);
+        } else {
+            batch = spareBatches_.back();
+            spareBatches_.pop_back();
+        }
+        const auto end = std::min(toPool_.size(), at + kPerJob);
+        for (size_t i = at; i < end; ++i) batch->items.push_back(std::move(toPool_[i]));
+        // A job that only holds the batch is stored inside the std::function: nothing is allocated.
+        ThreadPool::Shared().Post([batch] {
+            for (auto& d : batch->items) Deliver(d);
+            batch->items.clear();
+            GiveBack(batch);
+        });
+    }
+    toPool_.clear();
+}
+
+void CurlEngine::GiveBack(Batch* batch) {
+    auto& engine = Instance();
+    {
+        std::lock_guard lock(engine.returnedMutex_);
+        if (engine.returnedBatches_.size() < engine.returnedBatches_.capacity()) return engine.returnedBatches_.push_back(batch);
+    }
+    delete batch;  // more than were ever in flight at once: rare
+}
+
+std::string CurlEngine::TakeBuffer() {
+    if (spareBuffers_.empty()) {
+        std::lock_guard lock(returnedMutex_);
+        spareBuffers_.swap(returnedBuffers_);
+    }
+    if (spareBuffers_.empty()) return {};
+    std::string buffer = std::move(spareBuffers_.back());
+    spareBuffers_.pop_back();
+    buffer.clear();
+    return buffer;
+}
+
+void CurlEngine::GiveBack(std::string&& buffer) {
+    if (buffer.capacity() <= std::string().capacity()) return;  // held nothing on the heap
+    // A large body is not kept waiting for the next reply: freed here, which is rare enough not to
+    // matter to the driving thread's allocator.
+    if (buffer.capacity() > kKeptBufferSize) return;
+    auto& engine = Instance();
+    std::lock_guard lock(engine.returnedMutex_);
+    if (engine.returnedBuffers_.size() < engine.returnedBuffers_.capacity()) engine.returnedBuffers_.push_back(std::move(buffer));
+}
 
 void CurlEngine::Flush(ContinuationDeferral& deferral) {
     // Completions (response building, the library's plumbing, JSON reading behind it, waking waiters)
@@ -216,37 +286,36 @@ void CurlEngine::Flush(ContinuationDeferral& deferral) {
             finished_.erase(it);
         }
     }
-    std::vector<Delivery> toPool;
     // Headers of replies whose bodies are still coming; the others go out with their bodies.
     for (auto& t : headersHeld_) {
         if (t->CurrentPhase() == CurlTransfer::Phase::Done || !t->headersPending_) continue;
         t->headersPending_ = false;
-        // The response is taken here: the completion, on another thread, may release it any time.
-        Delivery d{t, t->response_};
-        if (!HandOver(d)) toPool.push_back(std::move(d));
+        Delivery d{t, true};
+        if (!HandOver(d)) toPool_.push_back(std::move(d));
     }
     headersHeld_.clear();
     for (auto& t : finished_) {
-        Delivery d{std::move(t), nullptr};
-        if (!HandOver(d)) toPool.push_back(std::move(d));
+        Delivery d{std::move(t), false};
+        if (!HandOver(d)) toPool_.push_back(std::move(d));
     }
     finished_.clear();
-    if (!toPool.empty()) PostInChunks(std::move(toPool), Deliver);
+    if (!toPool_.empty()) PostDeliveries();
     if (own) own->Complete();
     else if (driven_ && driven_->headersPending_) driven_->DeliverHeaders();
-    if (!deferral.Empty()) PostInChunks(deferral.Take(), [](std::function<void()>& fn) { fn(); });
+    // A driving caller's are its own operation's: it runs them once it has let go of the engine.
+    if (!driven_ && !deferral.Empty()) PostInChunks(deferral.Take(), [](std::function<void()>& fn) { fn(); });
 }
 
 bool CurlEngine::Pass(ContinuationDeferral& deferral, bool pollWhenIdle) {
-    std::vector<Command> batch;
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return false;
-        batch.swap(commands_);
+        // Both keep their room: posting a command allocates nothing once they have grown.
+        batch_.swap(commands_);
         eager_ = false;
     }
-    for (auto& command : batch) Execute(command);
-    batch.clear();
+    for (auto& command : batch_) Execute(command);
+    batch_.clear();
     int running = 0;
     curl_multi_perform(multi_, &running);
     Collect();
@@ -291,20 +360,41 @@ void CurlEngine::KeepDecoders(std::vector<std::unique_ptr<Inflater>>& decoders) 
     decoders.clear();
 }
 
+namespace {
+
+// A waiter's own continuations, run on its thread as the pool would run them.
+void RunHere(std::vector<std::function<void()>>& continuations) {
+    for (auto& fn : continuations) {
+        try {
+            fn();
+        } catch (...) {
+            ReportUnhandled("HTTP engine: a continuation threw", std::current_exception());
+        }
+    }
+    continuations.clear();
+}
+
+}  // namespace
+
 bool CurlEngine::Catch(CurlTransfer& transfer) {
     Catcher catcher;
     Catcher* open = nullptr;
     if (!transfer.handoff_.compare_exchange_strong(open, &catcher)) return false;
-    std::function<void()> job;
+    Delivery d;
     {
         std::unique_lock lock(catcher.mutex);
-        catcher.ready.wait(lock, [&] { return catcher.job != nullptr; });
-        job = std::move(catcher.job);
+        catcher.ready.wait(lock, [&] { return catcher.handed; });
+        d = {std::move(catcher.transfer), catcher.headers};
     }
-    // Callers' continuations still go to the pool; the library's plumbing, and this waiter, run here.
-    ContinuationDeferral deferral;
-    job();
-    if (!deferral.Empty()) PostInChunks(deferral.Take(), [](std::function<void()>& fn) { fn(); });
+    // The delivery, and then the operation's continuations: this caller waits for them, so it is the
+    // thread that completed its wait. No other caller's continuation comes here.
+    std::vector<std::function<void()>> own;
+    {
+        ContinuationDeferral deferral;
+        Deliver(d);
+        own = deferral.Take();
+    }
+    RunHere(own);
     return true;
 }
 
@@ -320,27 +410,37 @@ bool CurlEngine::Drive(const std::shared_ptr<CurlTransfer>& transfer, bool inlin
         callerDriving_ = true;
     }
     driving_ = true;
-    // Already finished (its completion is on its way), past its headers or caught by another waiter:
-    // nothing to drive.
+    // Already finished (its completion is on its way) or caught by another waiter: nothing to drive. Past
+    // its headers, a waiter for the body drives it to its end.
+    const bool toEnd = transfer->HeadersDelivered();
     Catcher* open = nullptr;
-    const bool ran = transfer->CurrentPhase() != CurlTransfer::Phase::Done && !transfer->HeadersDelivered() &&
-                     transfer->handoff_.compare_exchange_strong(open, Decided());
+    const bool ran = transfer->CurrentPhase() != CurlTransfer::Phase::Done &&
+                     (toEnd ? !transfer->completed_ : transfer->handoff_.compare_exchange_strong(open, Decided()));
+    // What completing its own transfer set going: its operation's continuations, run here once the
+    // engine is let go (they may send and wait themselves).
+    std::vector<std::function<void()>> own;
     if (ran) {
         ContinuationDeferral deferral;
         driven_ = transfer.get();
+        transfer->drivenToEnd_ = toEnd;
         while (!transfer->SettledForWaiter())
             if (!Pass(deferral, true)) break;
+        transfer->drivenToEnd_ = false;
         driven_ = nullptr;
+        own = deferral.Take();
     }
     const bool left = !running_.empty();
     driving_ = false;
     role.unlock();
-    std::lock_guard lock(mutex_);
-    callerDriving_ = false;
-    if (left || !commands_.empty() || stopping_) {
-        handBack_ = true;
-        wake_.notify_one();
+    {
+        std::lock_guard lock(mutex_);
+        callerDriving_ = false;
+        if (left || !commands_.empty() || stopping_) {
+            handBack_ = true;
+            wake_.notify_one();
+        }
     }
+    RunHere(own);
     return ran;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +61,12 @@ public:
     std::unique_ptr<Inflater> TakeDecoder(Inflater::Format format);
     void KeepDecoders(std::vector<std::unique_ptr<Inflater>>& decoders);
 
+    // Buffers the driving thread fills (a reply's header block, its body), taken empty. Whoever is done
+    // with one gives it back rather than freeing it, so it is freed (or used again) where it was made
+    // and no other thread ever takes the driving thread's allocator lock.
+    std::string TakeBuffer();
+    static void GiveBack(std::string&& buffer);
+
 private:
     CurlEngine();
     void Stop();
@@ -71,12 +78,18 @@ private:
     // A finished transfer's completion, or (with `headers`) the delivery of one past its headers.
     struct Delivery {
         std::shared_ptr<CurlTransfer> transfer;
-        std::shared_ptr<HttpResponseMessage> headers;
+        bool headers = false;
     };
     static void Deliver(Delivery& d);
     // Gives `d` to the caller waiting for its transfer, if one is (taking it); false otherwise.
     static bool HandOver(Delivery& d);
     static Catcher* Decided();
+    // Deliveries for one pool job. Made and refilled by the driving thread, given back by the pool.
+    struct Batch {
+        std::vector<Delivery> items;
+    };
+    void PostDeliveries();
+    static void GiveBack(Batch* batch);
 
     struct Command {
         enum class Kind { Start, Cancel, Fail, Run } kind;
@@ -88,6 +101,7 @@ private:
     };
     void Post(Command command);
     void Execute(Command& command);
+    std::vector<Command> batch_;  // the commands of the pass under way; swapped with commands_
     void Collect();
     void Retire(std::shared_ptr<CurlTransfer> transfer) { finished_.push_back(std::move(transfer)); }
     void HoldHeaders(std::shared_ptr<CurlTransfer> transfer) { headersHeld_.push_back(std::move(transfer)); }
@@ -121,6 +135,13 @@ private:
     std::vector<std::shared_ptr<CurlTransfer>> finished_;     // completed after each pass
     std::vector<std::shared_ptr<CurlTransfer>> headersHeld_;  // past their headers in this pass
     std::vector<std::unique_ptr<Inflater>> spareDecoders_;
+    std::vector<Delivery> toPool_;
+    // The driving thread's spares, refilled from what other threads gave back.
+    std::vector<std::string> spareBuffers_;
+    std::vector<Batch*> spareBatches_;
+    std::mutex returnedMutex_;
+    std::vector<std::string> returnedBuffers_;  // room kept, so giving back allocates nothing
+    std::vector<Batch*> returnedBatches_;
     std::thread thread_;
 };
 

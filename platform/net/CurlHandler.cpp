@@ -34,12 +34,20 @@ namespace detail {
 
 namespace {
 
-class ReceivedContent : public HttpContent {};
+// Its bytes were filled on the driving thread: they go back there when the content is released.
+class ReceivedContent : public HttpContent {
+public:
+    ~ReceivedContent() override { CurlEngine::GiveBack(std::move(HttpContentAccess::Bytes(*this))); }
+};
 
 constexpr size_t kIdleHandles = 64;
 constexpr size_t kExpectThreshold = 1024 * 1024;
 // A usual reply's header block fits at once, rather than growing line by line.
 constexpr size_t kHeadersCapacity = 1000;
+
+// Past its headers, a reply's response is built and published on one thread while its body may end on
+// another: whichever of the two comes second hands the body over.
+enum : std::uint8_t { kPublished = 1, kBodyEnded = 2 };
 
 std::string_view Trim(std::string_view s) { return TrimWhitespace(s); }
 
@@ -455,8 +463,12 @@ void CurlTransfer::Setup(const Uri& uri, const HttpRequestHeaders* defaults) {
         if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    // Asked for by curl, undone here: the decoded size is bounded and a cut stream is caught.
-    if (!handler_->AcceptEncoding().empty()) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, handler_->AcceptEncoding().c_str());
+    // Asked for by curl, undone here: the decoded size is bounded and a cut stream is caught. The
+    // decoders' list is made here, so the I/O thread allocates nothing for it.
+    if (!handler_->AcceptEncoding().empty()) {
+        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, handler_->AcceptEncoding().c_str());
+        decoders_.reserve(2);
+    }
     curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     // Redirects are followed hop by hop (CurlSend), each through the connect step.
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
@@ -511,7 +523,10 @@ size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
     const size_t length = size * count;
     std::string_view line(data, length);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    // Past the reply's headers only trailers come, and nobody reads them: the block may be in use elsewhere.
+    if (t->headersComplete_) return length;
     if (line.starts_with("HTTP/")) {  // a new reply: interim ones and followed redirects are dropped
+        if (t->rawHeaders_.capacity() < kHeadersCapacity) t->rawHeaders_ = CurlEngine::Instance().TakeBuffer();
         t->rawHeaders_.reserve(kHeadersCapacity);
         t->rawHeaders_.assign(line);
         t->rawHeaders_ += '\n';
@@ -524,7 +539,7 @@ size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
         t->headersComplete_ = false;
         return length;
     }
-    if (!t->inBlock_ || t->headersComplete_) return length;  // trailers
+    if (!t->inBlock_) return length;
     if (line.empty()) {
         t->EndHeaders();
         return length;
@@ -592,16 +607,14 @@ void CurlTransfer::EndHeaders() {
         }
     }
     StartDecoding();
+    if (!redirectTarget_ && !head_) bodyBytes_ = CurlEngine::Instance().TakeBuffer();
     if (hop_.completion != HttpCompletionOption::ResponseHeadersRead || redirectTarget_) return;
-    BuildResponse();
     headersDelivered_ = true;
-    contentLoaded_ = std::make_shared<TaskCompletionSource<void>>();
-    HttpContentAccess::SetLoading(*content_, contentLoaded_->GetTask());
     // From here on the body is read to its end: stop and time-out concern the send only.
     stopCallback_.reset();
-    // Delivered at the end of the pass, on the pool (or to the caller waiting for it): this thread only
-    // moves bytes. A body that came in the same pass goes with them, so the reader finds it loaded. A
-    // driving caller delivers its own once out of curl's callback.
+    // Delivered at the end of the pass, on the pool (or to the caller waiting for it), where the response
+    // is built: this thread only moves bytes. A body that came in the same pass goes with them, so the
+    // reader finds it loaded. A driving caller delivers its own once out of curl's callback.
     headersPending_ = true;
     auto& engine = CurlEngine::Instance();
     if (!engine.IsDriven(this)) engine.HoldHeaders(shared_from_this());
@@ -609,17 +622,51 @@ void CurlTransfer::EndHeaders() {
 
 void CurlTransfer::DeliverHeaders() {
     headersPending_ = false;
-    PublishHeaders(response_);
+    PublishHeaders();
 }
 
-void CurlTransfer::PublishHeaders(Response response) { tcs_.TrySetResult(std::move(response)); }
+namespace {
+
+// A caller waiting for a body still coming drives its transfer to the end itself while nobody else
+// drives the engine.
+struct BodyHelper final : WaitHelper {
+    explicit BodyHelper(std::weak_ptr<CurlTransfer> of) : transfer(std::move(of)) {}
+    bool Help(bool inlineChain) override { return CurlEngine::Instance().Drive(transfer.lock(), inlineChain); }
+    std::weak_ptr<CurlTransfer> transfer;
+};
+
+}  // namespace
+
+void CurlTransfer::PublishHeaders() {
+    auto tcs = tcs_;
+    BuildResponse();
+    contentLoaded_ = std::make_shared<TaskCompletionSource<void>>();
+    contentLoaded_->GetTask().State()->SetHelper(std::make_shared<BodyHelper>(weak_from_this()));
+    HttpContentAccess::SetLoading(*content_, contentLoaded_->GetTask());
+    Response response = response_;
+    // A body that has ended is in before the caller sees the response; one still coming is handed over by
+    // Complete, which may run at once on another thread (and release response_).
+    if (split_.fetch_or(kPublished, std::memory_order_acq_rel) & kBodyEnded) EndBody();
+    tcs.TrySetResult(std::move(response));
+}
+
+void CurlTransfer::EndBody() {
+    auto loaded = std::move(contentLoaded_);
+    const auto error = std::exchange(endError_, nullptr);
+    if (!error) HttpContentAccess::Bytes(*content_) = std::move(bodyBytes_);
+    // The handle goes back to the pool before any continuation runs.
+    Release();
+    if (error) loaded->TrySetException(error);
+    else loaded->TrySetResult();
+}
 
 // The reply's content codings, undone in reverse order when the handler decodes every one of them;
 // otherwise the body stays as it came, with its headers.
 void CurlTransfer::StartDecoding() {
     if (head_ || handler_->AcceptEncoding().empty()) return;
     const auto methods = static_cast<unsigned>(handler_->Settings().decompression);
-    std::vector<std::unique_ptr<Inflater>> chain;
+    // Filled in place: its room was made by the preparing thread.
+    auto& chain = decoders_;
     bool any = false;
     std::string_view raw = rawHeaders_;
     while (!raw.empty()) {
@@ -647,7 +694,6 @@ void CurlTransfer::StartDecoding() {
     if (!any) return;
     decoded_ = true;
     std::reverse(chain.begin(), chain.end());
-    decoders_ = std::move(chain);
 }
 
 void CurlTransfer::Receive(const char* data, size_t length) {
@@ -791,38 +837,30 @@ void CurlTransfer::Abandon() {
 
 void CurlTransfer::Complete() {
     completed_ = true;
-    auto tcs = tcs_;
-    auto loaded = std::move(contentLoaded_);
-    // Headers held back for a driving caller go out with the body, already loaded.
-    Response heldHeaders = std::exchange(headersPending_, false) ? response_ : nullptr;
     std::exception_ptr error = failure_;
-    Response response;
-    bool canceled = outcome_ == Outcome::Canceled;
-    if (outcome_ == Outcome::Finished) {
-        if (result_ == CURLE_OK) {
-            if (!response_) BuildResponse();
-            HttpContentAccess::Bytes(*content_) = std::move(bodyBytes_);
-            response = response_;
-        } else {
-            error = MapError(result_);
-        }
+    if (outcome_ == Outcome::Finished && result_ != CURLE_OK) error = MapError(result_);
+    if (headersDelivered_) {
+        // Past its headers: the body's end goes to the content, once the response is out. Headers held
+        // back (for a driving caller, or in the same pass) go out now, with the body.
+        endError_ = std::move(error);
+        const bool held = std::exchange(headersPending_, false);
+        if (split_.fetch_or(kBodyEnded, std::memory_order_acq_rel) & kPublished) EndBody();
+        else if (held) PublishHeaders();
+        return;
     }
-    const bool delivered = headersDelivered_;
+    auto tcs = tcs_;
+    Response response;
+    const bool canceled = outcome_ == Outcome::Canceled;
+    if (!error && outcome_ == Outcome::Finished) {
+        BuildResponse();
+        HttpContentAccess::Bytes(*content_) = std::move(bodyBytes_);
+        response = response_;
+    }
     // The handle goes back to the pool before any continuation runs.
     Release();
-    if (delivered) {
-        if (loaded) {
-            if (error) loaded->TrySetException(error);
-            else loaded->TrySetResult();
-        }
-        if (heldHeaders) tcs.TrySetResult(std::move(heldHeaders));
-    } else if (canceled) {
-        tcs.TrySetCanceled();
-    } else if (error) {
-        tcs.TrySetException(error);
-    } else {
-        tcs.TrySetResult(std::move(response));
-    }
+    if (canceled) tcs.TrySetCanceled();
+    else if (error) tcs.TrySetException(error);
+    else tcs.TrySetResult(std::move(response));
 }
 
 void CurlTransfer::Release() {
@@ -834,8 +872,10 @@ void CurlTransfer::Release() {
     sink_ = nullptr;
     response_.reset();
     content_.reset();
-    std::string().swap(bodyBytes_);
-    std::string().swap(rawHeaders_);
+    CurlEngine::GiveBack(std::move(bodyBytes_));
+    CurlEngine::GiveBack(std::move(rawHeaders_));
+    bodyBytes_.clear();
+    rawHeaders_.clear();
 }
 
 std::exception_ptr CurlTransfer::MapError(CURLcode result) const {

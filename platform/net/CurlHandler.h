@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <cstdint>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -150,10 +151,12 @@ public:
     void Complete();
     // A driving caller's own transfer: its headers, held back from inside curl's callback.
     void DeliverHeaders();
-    // The response, past its headers, to the caller (whose reading of the body waits for it).
-    void PublishHeaders(Response response);
+    // Builds the response past its headers and hands it to the caller (whose reading of the body waits
+    // for it). Off the I/O thread: what it allocates is freed by the caller's side.
+    void PublishHeaders();
     // Completed, or its headers delivered: a caller waiting for it waits no more on the engine.
-    bool SettledForWaiter() const { return completed_ || (headersDelivered_ && !headersPending_); }
+    // One driven to its end (its waiter reads the body) only once completed.
+    bool SettledForWaiter() const { return completed_ || (!drivenToEnd_ && headersDelivered_ && !headersPending_); }
 
     // Once the task has completed: where the delivered redirect reply points, to be followed.
     const std::optional<Uri>& RedirectTarget() const { return redirectTarget_; }
@@ -170,6 +173,8 @@ private:
     void Receive(const char* data, size_t length);
     void Store(ByteSpan bytes);
     void BuildResponse();
+    // Past its headers: the body, or its failure, into the published content.
+    void EndBody();
     void Release();
     void SettleAddress(bool connectFailed);
     std::exception_ptr MapError(CURLcode result) const;
@@ -217,6 +222,7 @@ private:
     bool connected_ = false;
     bool headersPending_ = false;  // reached, to be delivered by the driving caller
     bool completed_ = false;
+    bool drivenToEnd_ = false;  // the driving thread's
     // Who runs the completion: open (null), the caller waiting for it, or decided (driven by its
     // waiter, or the pool): CurlEngine's Decided().
     std::atomic<Catcher*> handoff_{nullptr};
@@ -229,6 +235,8 @@ private:
     enum class Outcome { None, Finished, Canceled, Failed } outcome_ = Outcome::None;
     CURLcode result_ = CURLE_OK;
     std::exception_ptr failure_;
+    std::exception_ptr endError_;           // the body's failure, past the headers
+    std::atomic<std::uint8_t> split_{0};    // who of publishing and the body's end came first
 
     Response response_;
     std::shared_ptr<HttpContent> content_;

@@ -8,7 +8,9 @@
 //   Exception: a thread that must not run callers' code (the HTTP engine's I/O thread) completes
 //   tasks inside a ContinuationDeferral; their callers' continuations are handed to that thread's
 //   owner, which runs them on the pool. Only ThenInline continuations (library plumbing) and
-//   waiters in Get()/Wait() are served on the completing thread itself.
+//   waiters in Get()/Wait() are served on the completing thread itself. A waiter that drives its own
+//   send completes its wait itself: that operation's continuations then run on the waiter's thread,
+//   after it has let go of the engine (never another caller's).
 // - Get()/Wait() block. Never call them on the main thread for a task that continues there.
 //   A waiter may first run, on its own thread, the work its task is waiting for (see WaitHelper):
 //   a lone HTTP send is driven by the thread that waits for it instead of costing two thread hops.

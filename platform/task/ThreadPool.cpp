@@ -1,5 +1,7 @@
 #include "task/ThreadPool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +18,7 @@ thread_local const ThreadPool* currentPool = nullptr;
 
 unsigned ThreadPool::DefaultSize() { return std::max(2u, std::thread::hardware_concurrency()); }
 
-ThreadPool::ThreadPool(unsigned threads) {
+ThreadPool::ThreadPool(unsigned threads) : ring_(256) {
     workers_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
@@ -35,11 +37,18 @@ void ThreadPool::Post(std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) throw std::runtime_error("The thread pool is shut down and takes no more work.");
-        queue_.push_back(std::move(work));
-        queued_.store(queue_.size(), std::memory_order_relaxed);
+        if (count_ == ring_.size()) {
+            std::vector<std::function<void()>> grown(ring_.size() * 2);
+            for (size_t i = 0; i < count_; ++i) grown[i] = std::move(ring_[(head_ + i) % ring_.size()]);
+            ring_.swap(grown);
+            head_ = 0;
+        }
+        ring_[(head_ + count_) % ring_.size()] = std::move(work);
+        ++count_;
+        queued_.store(count_, std::memory_order_relaxed);
         // A worker that is looking takes it without a wake-up; one that stops looking checks the queue
         // under the lock before it sleeps.
-        wake = sleeping_ > 0 && queue_.size() > static_cast<size_t>(looking_.load(std::memory_order_relaxed));
+        wake = sleeping_ > 0 && count_ > static_cast<size_t>(looking_.load(std::memory_order_relaxed));
     }
     if (wake) wake_.notify_one();
 }
@@ -61,6 +70,7 @@ bool ThreadPool::IsWorkerThread() const { return currentPool == this; }
 
 void ThreadPool::WorkerLoop() {
     currentPool = this;
+    pthread_setname_np(pthread_self(), "pool");  // for profilers and the idle count
     for (bool ran = false;; ran = true) {
         // Work comes in runs (a reply, then its continuation): after a job a worker looks for the next
         // one for a moment before it sleeps, so a run costs no wake-up per job.
@@ -75,12 +85,14 @@ void ThreadPool::WorkerLoop() {
         {
             std::unique_lock lock(mutex_);
             ++sleeping_;
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || count_ > 0; });
             --sleeping_;
-            if (queue_.empty()) return;
-            work = std::move(queue_.front());
-            queue_.pop_front();
-            queued_.store(queue_.size(), std::memory_order_relaxed);
+            if (count_ == 0) return;
+            work = std::move(ring_[head_]);
+            ring_[head_] = nullptr;
+            head_ = (head_ + 1) % ring_.size();
+            --count_;
+            queued_.store(count_, std::memory_order_relaxed);
         }
         try {
             work();

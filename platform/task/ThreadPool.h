@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -42,12 +41,16 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
+    // A ring that only grows: posting allocates nothing once it has, and no node made by the posting
+    // thread is freed by a worker.
+    std::vector<std::function<void()>> ring_;
+    size_t head_ = 0;
+    size_t count_ = 0;
     std::vector<std::thread> workers_;
     bool stopping_ = false;
     int sleeping_ = 0;                // workers waiting on wake_
     std::atomic<int> looking_{0};     // workers that just finished a job and look for the next
-    std::atomic<size_t> queued_{0};   // queue_.size(), readable without the lock
+    std::atomic<size_t> queued_{0};   // count_, readable without the lock
 };
 
 }  // namespace platform

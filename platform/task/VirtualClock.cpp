@@ -1,5 +1,7 @@
 #include "task/VirtualClock.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -30,7 +32,10 @@ void VirtualClock::UseRealTime() {
     realOffset_ = manualNow_;
     realBase_ = std::chrono::steady_clock::now();
     real_ = true;
-    thread_ = std::jthread([this](std::stop_token stop) { TimerThread(stop); });
+    thread_ = std::jthread([this](std::stop_token stop) {
+        pthread_setname_np(pthread_self(), "clock");  // for profilers and the idle count
+        TimerThread(stop);
+    });
 }
 
 bool VirtualClock::IsManual() const {
@@ -92,8 +97,9 @@ VirtualClock::TimerId VirtualClock::Schedule(Duration delay, std::function<void(
     auto it = timers_.emplace(NowLocked() + (delay > Duration::zero() ? delay : Duration::zero()),
                               Timer{id, std::move(fn)});
     byId_.emplace(id, it);
-    // The timer thread may be waiting for a later timer: it must wake for this one.
-    if (real_ && it == timers_.begin()) changed_.notify_all();
+    // The timer thread may be waiting for a later timer: it must wake for this one. A send's time-out,
+    // scheduled and canceled on every call, then costs the thread no wake-up.
+    if (real_ && it == timers_.begin() && it->first < wakeAt_) changed_.notify_all();
     return id;
 }
 
@@ -118,16 +124,20 @@ void VirtualClock::TimerThread(std::stop_token stop) {
     while (!stop.stop_requested()) {
         if (timers_.empty()) {
             ++waits_;
+            wakeAt_ = Duration::max();
             changed_.wait(lock, stop, [this] { return !timers_.empty(); });
+            wakeAt_ = Duration::min();
             continue;
         }
         const Duration due = timers_.begin()->first;
         const Duration now = NowLocked();
         if (due > now) {
-            // Ends early when an earlier timer arrives (or this one is canceled).
+            // Ends early when an earlier timer arrives. A canceled one is not waited for: the wait ends at
+            // its time and finds the next.
             ++waits_;
-            changed_.wait_for(lock, stop, due - now,
-                              [this, due] { return timers_.empty() || timers_.begin()->first < due; });
+            wakeAt_ = due;
+            changed_.wait_for(lock, stop, due - now, [this, due] { return !timers_.empty() && timers_.begin()->first < due; });
+            wakeAt_ = Duration::min();
             continue;
         }
         auto it = timers_.begin();

@@ -85,6 +85,9 @@ private:
     Duration realOffset_{0};
     std::function<void(std::exception_ptr)> onException_;
     std::uint64_t waits_ = 0;
+    // When the timer thread's current wait ends (max: it waits for a timer; min: it is not waiting).
+    // A new timer wakes it only when due before that.
+    Duration wakeAt_ = Duration::min();
     std::jthread thread_;
 };
 

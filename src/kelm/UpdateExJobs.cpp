@@ -44,9 +44,10 @@ void ReportFailure(std::uint32_t uid, const char* callback) {
     std::fflush(stdout);
 }
 
-// A throwing callback counts as having returned.
+// A throwing callback counts as having returned. The uid is only read then: it lies apart from what
+// the pass reads.
 template <class F, class... Args>
-void Guarded(std::uint32_t uid, const char* name, F& callback, Args... args) {
+void Guarded(const std::uint32_t& uid, const char* name, F& callback, Args... args) {
     try {
         callback(args...);
     } catch (...) {
@@ -57,19 +58,19 @@ void Guarded(std::uint32_t uid, const char* name, F& callback, Args... args) {
 }  // namespace
 
 void UpdateExJobs::List::Append(Timing&& t, std::function<void(float)>&& u, Callbacks&& c) {
-    if (timing.empty() || timing.back().uid < t.uid) {
+    if (callbacks.empty() || callbacks.back().uid < c.uid) {
         timing.push_back(t);
         update.push_back(std::move(u));
         callbacks.push_back(std::move(c));
         return;
     }
     // Only after the ids have wrapped around: keep uid order.
-    const auto at = std::lower_bound(timing.begin(), timing.end(), t.uid,
-                                     [](const Timing& job, std::uint32_t uid) { return job.uid < uid; });
-    const auto offset = at - timing.begin();
-    timing.insert(at, t);
+    const auto at = std::lower_bound(callbacks.begin(), callbacks.end(), c.uid,
+                                     [](const Callbacks& job, std::uint32_t uid) { return job.uid < uid; });
+    const auto offset = at - callbacks.begin();
+    callbacks.insert(at, std::move(c));
+    timing.insert(timing.begin() + offset, t);
     update.insert(update.begin() + offset, std::move(u));
-    callbacks.insert(callbacks.begin() + offset, std::move(c));
 }
 
 void UpdateExJobs::List::Settle() {
@@ -106,16 +107,13 @@ void UpdateExJobs::Insert(std::uint32_t uid, UpdateEx::Node&& node, float timeOn
     List& list = lists_[ListIndex(node.updateType)];
     if (destroyed_) return;  // accepted; a destroyed host never runs it
     Timing timing;
-    timing.uid = uid;
     timing.timeOnAdd = timeOnAdd;
     timing.delay = node.delay;
     timing.duration = node.duration;
     timing.updateInterval = node.updateInterval;
     timing.clock = node.timeType == UpdateEx::TimeType::Unscaled ? 1 : 0;
-    timing.startTime = timeOnAdd + node.delay;
-    timing.endTime = timing.startTime + node.duration;
     timing.flags = node.destroyCondition ? kHasDestroyCondition : 0;
-    Callbacks callbacks{std::move(node.destroyCondition), std::move(node.beforeAction), std::move(node.afterAction)};
+    Callbacks callbacks{uid, std::move(node.destroyCondition), std::move(node.beforeAction), std::move(node.afterAction)};
     if (list.inPass) {
         list.pending.push_back(Pending{timing, std::move(node.updateAction), std::move(callbacks)});
     } else {
@@ -125,14 +123,24 @@ void UpdateExJobs::Insert(std::uint32_t uid, UpdateEx::Node&& node, float timeOn
 
 UpdateExJobs::Timing* UpdateExJobs::Find(std::uint32_t uid) {
     for (List& list : lists_) {
-        const auto at = std::lower_bound(list.timing.begin(), list.timing.end(), uid,
-                                         [](const Timing& job, std::uint32_t id) { return job.uid < id; });
-        if (at != list.timing.end() && at->uid == uid) return &*at;
+        const auto at = std::lower_bound(list.callbacks.begin(), list.callbacks.end(), uid,
+                                         [](const Callbacks& job, std::uint32_t id) { return job.uid < id; });
+        if (at != list.callbacks.end() && at->uid == uid) return &list.timing[static_cast<std::size_t>(at - list.callbacks.begin())];
         for (Pending& job : list.pending) {
-            if (job.timing.uid == uid) return &job.timing;
+            if (job.callbacks.uid == uid) return &job.timing;
         }
     }
     return nullptr;
+}
+
+// Jobs fetched ahead of the one the pass is at.
+constexpr std::size_t kAhead = 8;
+
+// Inline: it runs for every started job on every pass.
+inline float UpdateExJobs::Progress(const Timing& job, float t) {
+    if (std::fabs(job.duration) <= 0.001f) return 1;
+    const float q = (t - job.timeOnAdd - job.delay) / job.duration;
+    return q < 0 ? 0.0f : std::min(q, 1.0f);
 }
 
 void UpdateExJobs::RunPass(UpdateEx::UpdateType type, const UpdateExTick& tick) {
@@ -142,7 +150,14 @@ void UpdateExJobs::RunPass(UpdateEx::UpdateType type, const UpdateExTick& tick) 
     // The snapshot: jobs added from here on wait in `pending`, so the arrays stay put during the pass.
     const std::size_t count = list.timing.size();
     Timing* const timing = list.timing.data();
+    std::function<void(float)>* const update = list.update.data();
     for (std::size_t i = 0; i < count; ++i) {
+        // Two streams walked in step, each call opaque to the compiler: fetched ahead, so that a large
+        // host's pass does not wait on memory at every job.
+        if (i + kAhead < count) {
+            __builtin_prefetch(&timing[i + kAhead]);
+            __builtin_prefetch(&update[i + kAhead]);
+        }
         Timing& job = timing[i];
         if (job.flags & (kEnded | kHasDestroyCondition)) [[unlikely]] {
             const bool ended = job.flags & kEnded || AskDestroyCondition(list, i);
@@ -153,11 +168,12 @@ void UpdateExJobs::RunPass(UpdateEx::UpdateType type, const UpdateExTick& tick) 
         const float dt = tick.delta[job.clock];
         job.extraTime = job.extraTime + job.extraUpdateMulti * dt;
         const float t = tick.now[job.clock] + job.extraTime;
-        if (!(t >= job.startTime)) continue;  // still waiting
-        if (job.flags & kBeforeDone && t < job.endTime) [[likely]] {
-            if (t - job.lastUpdateTime > job.updateInterval && list.update[i]) {
+        const float startTime = job.timeOnAdd + job.delay;
+        if (!(t >= startTime)) continue;  // still waiting
+        if (job.flags & kBeforeDone && t < startTime + job.duration) [[likely]] {
+            if (t - job.lastUpdateTime > job.updateInterval && update[i]) {
                 job.lastUpdateTime = t;
-                Guarded(job.uid, "updateAction", list.update[i], Progress(job, t));
+                Guarded(list.callbacks[i].uid, "updateAction", update[i], Progress(job, t));
                 if (destroyed_) break;
             }
             continue;
@@ -173,19 +189,13 @@ void UpdateExJobs::RunPass(UpdateEx::UpdateType type, const UpdateExTick& tick) 
     list.Settle();
 }
 
-float UpdateExJobs::Progress(const Timing& job, float t) {
-    if (std::fabs(job.duration) <= 0.001f) return 1;
-    const float q = (t - job.timeOnAdd - job.delay) / job.duration;
-    return q < 0 ? 0.0f : std::min(q, 1.0f);
-}
-
 bool UpdateExJobs::AskDestroyCondition(List& list, std::size_t index) {
     bool end = false;
     try {
         end = list.callbacks[index].destroyCondition();
     } catch (...) {
         // A throwing condition ends only its own job, so the jobs after it still run.
-        ReportFailure(list.timing[index].uid, "destroyCondition");
+        ReportFailure(list.callbacks[index].uid, "destroyCondition");
         end = true;
     }
     if (end) End(list, index);
@@ -199,18 +209,18 @@ void UpdateExJobs::StartOrEnd(List& list, std::size_t index, float t) {
     // A callback may destroy the host: then none of the job's later callbacks may run.
     if (!(job.flags & kBeforeDone)) {
         job.flags |= kBeforeDone;
-        if (callbacks.beforeAction) Guarded(job.uid, "beforeAction", callbacks.beforeAction);
+        if (callbacks.beforeAction) Guarded(callbacks.uid, "beforeAction", callbacks.beforeAction);
         if (destroyed_) return;
     }
     if (list.update[index] && t - job.lastUpdateTime > job.updateInterval) {
         job.lastUpdateTime = t;
-        Guarded(job.uid, "updateAction", list.update[index], Progress(job, t));
+        Guarded(callbacks.uid, "updateAction", list.update[index], Progress(job, t));
         if (destroyed_) return;
     }
-    if (t >= job.endTime) {
+    if (t >= job.timeOnAdd + job.delay + job.duration) {
         if (!(job.flags & kAfterDone)) {
             job.flags |= kAfterDone;
-            if (callbacks.afterAction) Guarded(job.uid, "afterAction", callbacks.afterAction);
+            if (callbacks.afterAction) Guarded(callbacks.uid, "afterAction", callbacks.afterAction);
         }
         End(list, index);
     }
@@ -221,7 +231,10 @@ void UpdateExJobs::End(List& list, std::size_t index) {
     if (list.ended++ == 0 || index < list.firstEnded) list.firstEnded = index;
     // Releases what the callbacks hold as soon as the job is over.
     list.update[index] = nullptr;
-    list.callbacks[index] = Callbacks{};
+    auto& callbacks = list.callbacks[index];
+    callbacks.destroyCondition = nullptr;  // the uid stays: Find searches by it until the job leaves
+    callbacks.beforeAction = nullptr;
+    callbacks.afterAction = nullptr;
 }
 
 void UpdateExJobs::Destroy() {

@@ -23,8 +23,8 @@ struct UpdateExTick {
 class UpdateExJobs {
 public:
     // The numbers of a job that the pass reads; SetDurationEnd and SetExtraUpdateMulti change them.
+    // Kept to 32 bytes: a pass over many jobs is bound by how much of them it reads.
     struct Timing {
-        std::uint32_t uid = 0;
         float timeOnAdd = -1;
         float delay = 0;
         float duration = 0;
@@ -32,8 +32,6 @@ public:
         float lastUpdateTime = -9999;
         float extraTime = 0;
         float extraUpdateMulti = 0;
-        float startTime = 0;  // timeOnAdd + delay
-        float endTime = 0;    // timeOnAdd + delay + duration
         std::uint8_t clock = 0;  // UpdateEx::TimeType
         std::uint8_t flags = 0;
     };
@@ -57,7 +55,9 @@ public:
     std::size_t Count() const;
 
 private:
+    // What the pass reads only at a job's start and end (or when a callback fails).
     struct Callbacks {
+        std::uint32_t uid = 0;
         std::function<bool()> destroyCondition;
         std::function<void()> beforeAction;
         std::function<void()> afterAction;

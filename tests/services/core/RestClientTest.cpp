@@ -72,15 +72,35 @@ public:
     std::atomic<int> responses{0};
     std::shared_ptr<std::atomic<int>> hooked = std::make_shared<std::atomic<int>>(0);  // outlives the client
 
+    // Where ProcessResponse ran, by the request's body.
+    struct Place {
+        std::string body;
+        std::thread::id thread;
+        bool pool = false;
+    };
+    std::vector<Place> Places() {
+        std::lock_guard lock(placesMutex_);
+        return places_;
+    }
+
 protected:
     void UpdateJsonSerializerSettings(RestSerializerSettings&) override { ++settingsBuilt; }
     void PrepareRequest(platform::HttpClient&, platform::HttpRequestMessage&, const std::string& url) override {
+        std::lock_guard lock(placesMutex_);  // callers may send at once
         urls.push_back(url);
     }
-    void ProcessResponse(platform::HttpClient&, platform::HttpResponseMessage&) override {
+    void ProcessResponse(platform::HttpClient&, platform::HttpResponseMessage& response) override {
         ++responses;
         ++*hooked;
+        const auto& request = response.RequestMessage();
+        std::string body = request && request->Content() ? request->Content()->Buffer() : std::string();
+        std::lock_guard lock(placesMutex_);
+        places_.push_back({std::move(body), std::this_thread::get_id(), platform::ThreadPool::Shared().IsWorkerThread()});
     }
+
+private:
+    std::mutex placesMutex_;
+    std::vector<Place> places_;
 };
 
 struct Seen {
@@ -492,6 +512,78 @@ TEST_F(RestClientTest, ConcurrentOperationsShareOneClient) {
     for (int i = 0; i < 5; ++i) tasks.push_back(client->TypedAsync({"n", i}));
     for (auto& t : platform::WhenAll(std::move(tasks)).Get()) EXPECT_EQ(t.count, 7);
     EXPECT_EQ(Requests().size(), 5u);
+}
+
+// Nobody waits: the send is driven by the I/O thread and everything after it runs on the pool.
+TEST_F(RestClientTest, AnOperationNobodyWaitsForContinuesOnThePool) {
+    // Answered once the call has returned: a reply that beat the caller's own await would go on here.
+    Reply("/Test/Typed", Answer{.held = true});
+    auto client = Client();
+    std::promise<std::pair<bool, std::thread::id>> continued;
+    client->TypedAsync({"alone", 1}).Then([&](const Task<Echo>& done) {
+        EXPECT_EQ(done.Get().count, 7);
+        continued.set_value({platform::ThreadPool::Shared().IsWorkerThread(), std::this_thread::get_id()});
+    });
+    release_.set_value();
+    // A future, not the task: waiting on the task would let this thread drive the send.
+    const auto [onPool, thread] = continued.get_future().get();
+    EXPECT_TRUE(onPool);
+    EXPECT_NE(thread, std::this_thread::get_id());
+    const auto places = client->Places();
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_TRUE(places[0].pool);
+    release_ = std::promise<void>();
+}
+
+// Callers that wait drive their own sends and may go on with their own operations, but never run another
+// caller's: each operation continues on its own caller's thread or on the pool.
+TEST_F(RestClientTest, AWaitedOperationNeverContinuesOnAnotherCallersThread) {
+    auto client = Client();
+    constexpr int kCallers = 4;  // within the test server's listen backlog
+    constexpr int kCalls = 25;
+    std::latch start(kCallers);
+    std::vector<std::thread::id> callers(kCallers);
+    struct Continued {
+        int caller;
+        std::thread::id thread;
+        bool pool;
+    };
+    std::mutex mutex;
+    std::vector<Continued> continued;
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kCallers; ++c)
+        threads.emplace_back([&, c] {
+            callers[c] = std::this_thread::get_id();
+            start.arrive_and_wait();
+            for (int i = 0; i < kCalls; ++i) {
+                auto task = client->TypedAsync({"caller-" + std::to_string(c), i}).Then([&, c](const Task<Echo>& done) {
+                    std::lock_guard lock(mutex);
+                    continued.push_back({c, std::this_thread::get_id(), platform::ThreadPool::Shared().IsWorkerThread()});
+                    return done.Get().count;
+                });
+                EXPECT_EQ(task.Get(), 7);
+            }
+        });
+    for (auto& t : threads) t.join();
+
+    auto callerOf = [&](const std::string& body) {
+        for (int c = 0; c < kCallers; ++c)
+            if (body.find("\"caller-" + std::to_string(c) + "\"") != std::string::npos) return c;
+        return -1;
+    };
+    const auto places = client->Places();
+    ASSERT_EQ(places.size(), static_cast<size_t>(kCallers * kCalls));
+    int onOwnThread = 0;
+    for (const auto& place : places) {
+        const int c = callerOf(place.body);
+        ASSERT_GE(c, 0) << place.body;
+        EXPECT_TRUE(place.thread == callers[c] || place.pool) << "caller " << c;
+        onOwnThread += place.thread == callers[c];
+    }
+    ASSERT_EQ(continued.size(), static_cast<size_t>(kCallers * kCalls));
+    for (const auto& step : continued) EXPECT_TRUE(step.thread == callers[step.caller] || step.pool) << "caller " << step.caller;
+    // The point of letting a waiter go on: most of its operations never leave its thread.
+    EXPECT_GT(onOwnThread, 0);
 }
 
 }  // namespace
