@@ -6,6 +6,11 @@ add_compile_options(-Wall -Wextra -Wpedantic)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   add_compile_options(-Wno-restrict)
 endif()
+# clang's -Wall also warns of a method hiding a base's overload, which some of the system's classes
+# do by design (as gcc's -Wall does not warn).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-overloaded-virtual>)
+endif()
 include_directories(${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/src)
 
 if(APPMAIN_SANITIZE)
@@ -65,13 +70,29 @@ function(appmain_module name)
   set_property(GLOBAL APPEND PROPERTY APPMAIN_MODULES ${name})
 endfunction()
 
-# appmain_test(<target> SOURCES ... DEPS ...)
+# Headers nearly every test file parses: compiled once into the precompiled header the test
+# programs share (see appmain_test_pch in the top-level list).
+set(APPMAIN_TEST_PCH
+  <gtest/gtest.h> <gmock/gmock.h>
+  <algorithm> <atomic> <chrono> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional>
+  <stdexcept> <string> <thread> <vector>
+  <engine/Application.h> <engine/Debug.h> <engine/Engine.h> <engine/GameObject.h> <engine/Transform.h>
+  <json/Json.h> <rx/Observable.h> <task/MainThreadDispatcher.h> <task/Task.h> <task/VirtualClock.h>)
+
+# appmain_test(<target> SOURCES ... DEPS ... [LIBS ...] [PCH header...])
 # One test program per module. The modules under test are linked whole so static registrations survive.
+# PCH names the program's own heavy headers (its fixtures): the program then builds its own precompiled
+# header of those and the shared ones; otherwise it reuses the shared one.
 function(appmain_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS;LIBS;PCH" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   appmain_link_whole(${name} ${T_DEPS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  if(T_PCH)
+    target_precompile_headers(${name} PRIVATE ${APPMAIN_TEST_PCH} ${T_PCH})
+  elseif(TARGET appmain_test_pch)
+    target_precompile_headers(${name} REUSE_FROM appmain_test_pch)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
