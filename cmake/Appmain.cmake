@@ -59,11 +59,27 @@ function(appmain_link_whole target)
   target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${files} -Wl,--no-whole-archive ${plain})
 endfunction()
 
+# The standard and JSON library headers most module files parse, compiled once for them all. Only
+# headers that do not change with the system's own code, so an edit rebuilds no more than before.
+set(APPMAIN_MODULE_PCH
+  <algorithm> <any> <atomic> <chrono> <filesystem> <functional> <map> <memory> <mutex> <optional>
+  <sstream> <string> <thread> <variant> <vector> <nlohmann/json.hpp>)
+
+# Makes `target` (a static archive, compiled as the modules are) use the modules' shared precompiled header.
+function(appmain_use_module_pch target)
+  if(NOT TARGET appmain_module_pch)
+    add_library(appmain_module_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/appmain_module_pch.cpp)
+    target_precompile_headers(appmain_module_pch PRIVATE ${APPMAIN_MODULE_PCH})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM appmain_module_pch)
+endfunction()
+
 # appmain_module(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # A static archive that goes whole into libappmain.so. DEPS name plain targets.
 function(appmain_module name)
   cmake_parse_arguments(M "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${M_SOURCES})
+  appmain_use_module_pch(${name})
   appmain_plain(deps ${M_DEPS})
   appmain_plain(private_deps ${M_PRIVATE_DEPS})
   target_link_libraries(${name} PUBLIC ${deps} PRIVATE ${private_deps})
