@@ -59,6 +59,14 @@ function(appmain_link_whole target)
   target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${files} -Wl,--no-whole-archive ${plain})
 endfunction()
 
+# Precompiled headers with clang only: with gcc they save little, and its optimised builds report
+# false warnings from the standard headers they carry.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(APPMAIN_PCH ON)
+else()
+  set(APPMAIN_PCH OFF)
+endif()
+
 # The standard and JSON library headers most module files parse, compiled once for them all. Only
 # headers that do not change with the system's own code, so an edit rebuilds no more than before.
 set(APPMAIN_MODULE_PCH
@@ -67,6 +75,9 @@ set(APPMAIN_MODULE_PCH
 
 # Makes `target` (a static archive, compiled as the modules are) use the modules' shared precompiled header.
 function(appmain_use_module_pch target)
+  if(NOT APPMAIN_PCH)
+    return()
+  endif()
   if(NOT TARGET appmain_module_pch)
     add_library(appmain_module_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/appmain_module_pch.cpp)
     target_precompile_headers(appmain_module_pch PRIVATE ${APPMAIN_MODULE_PCH})
@@ -104,9 +115,9 @@ function(appmain_test name)
   add_executable(${name} ${T_SOURCES})
   appmain_link_whole(${name} ${T_DEPS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
-  if(T_PCH)
+  if(APPMAIN_PCH AND T_PCH)
     target_precompile_headers(${name} PRIVATE ${APPMAIN_TEST_PCH} ${T_PCH})
-  elseif(TARGET appmain_test_pch)
+  elseif(APPMAIN_PCH)
     target_precompile_headers(${name} REUSE_FROM appmain_test_pch)
   endif()
   add_test(NAME ${name} COMMAND ${name})
