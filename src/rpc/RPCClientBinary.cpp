@@ -6,7 +6,7 @@
 #include "rpc/NetPack.h"
 #include "rpc/RPCClient.h"
 #include "rpc/RPCHttpRequestException.h"
-#include "services/types/TypeName.h"
+#include "text/TypeName.h"
 #include "task/MainThreadDispatcher.h"
 
 namespace Tandelle::RPC {
@@ -22,7 +22,7 @@ platform::Executor* CallerContext() {
     return mainThread.IsMainThread() ? &mainThread : nullptr;
 }
 
-std::string FailureText(const std::exception_ptr& error) { return Services::Core::ExceptionText(error); }
+std::string FailureText(const std::exception_ptr& error) { return platform::ExceptionText(error); }
 
 }  // namespace
 

@@ -284,9 +284,17 @@ TEST(BuildToolCommand, RoundTripOnTheFixtureShowsNoCredentials) {
     // The two files have their own keys; failures say so and exit non-zero.
     const RunResult wrongKey = RunTool("read-distro " + Quote(projectBytes));
     EXPECT_EQ(wrongKey.exitCode, 1);
-    EXPECT_EQ(wrongKey.out.rfind("buildtool: ", 0), 0u) << wrongKey.out;
+    EXPECT_EQ(wrongKey.out, "buildtool: " + projectBytes + ": 密钥错误,数据包解密失败.\n");
+    // Neither JSON nor encrypted: the file is named beside the same message.
+    corekit_test::WriteAll(dir + "/notes.txt", "not a configuration");
+    const RunResult notConfig = RunTool("packages " + Quote(dir + "/notes.txt"));
+    EXPECT_EQ(notConfig.exitCode, 1);
+    EXPECT_EQ(notConfig.out, "buildtool: " + dir + "/notes.txt: 密钥错误,数据包解密失败.\n");
     EXPECT_EQ(RunTool("write-distro " + Quote(dir + "/absent.json") + " " + Quote(bytes)).exitCode, 1);
     EXPECT_EQ(RunTool("read-distro").exitCode, 2);
+    const RunResult help = RunTool("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("write-distro <config.json> <distroConfig.bytes>"), std::string::npos) << help.out;
 }
 
 TEST(BuildToolCommand, AConfigurationNestedPastTheLimitIsRefused) {

@@ -13,20 +13,27 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "buildtool/ConfigWriter.h"
 #include "buildtool/PackageList.h"
+#include "corekit/Utils/CommonUtils/EncryptHandler.h"
 
 namespace {
 
 using BuildTool::ConfigWriter;
 
+constexpr const char* kUsage =
+    "usage: buildtool COMMAND FILE...\n"
+    "  write-distro <config.json> <distroConfig.bytes>   encrypt a distribution's configuration for the app\n"
+    "  write-project <project.json> <project.bytes>      encrypt a project's configuration for the app\n"
+    "  read-distro <distroConfig.bytes>                  show the JSON inside, credentials as \"***\"\n"
+    "  read-project <project.bytes>                      show the JSON inside, credentials as \"***\"\n"
+    "  packages <config.json | distroConfig.bytes>       list the packages the distribution's build needs\n"
+    "  --help                                            show this text\n";
+
 int Usage() {
-    std::cerr << "usage: buildtool write-distro <config.json> <distroConfig.bytes>\n"
-                 "       buildtool write-project <project.json> <project.bytes>\n"
-                 "       buildtool read-distro <distroConfig.bytes>\n"
-                 "       buildtool read-project <project.bytes>\n"
-                 "       buildtool packages <config.json | distroConfig.bytes>\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -39,6 +46,10 @@ std::string ReadAll(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
     if (argc < 3) return Usage();
     const std::string command = argv[1];
     try {
@@ -55,6 +66,10 @@ int main(int argc, char** argv) {
         } else {
             return Usage();
         }
+    } catch (const CoreKit::Util::DecryptFailedException& e) {
+        // The file's own message does not say which file it was.
+        std::cerr << "buildtool: " << argv[2] << ": " << e.what() << "\n";
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "buildtool: " << e.what() << "\n";
         return 1;

@@ -215,20 +215,30 @@ int Run(const std::vector<std::string>& args) {
     throw UsageError("unknown command or wrong arguments: " + command);
 }
 
+constexpr const char* kUsage =
+    "usage: contenttool keygen PRIVATE.pem PUBLIC.pem\n"
+    "           make a module signing key pair (the private key is never written over)\n"
+    "       contenttool public-key PRIVATE.pem PUBLIC.pem\n"
+    "           write the public key of a signing key, for the app's packaged assets\n"
+    "       contenttool filler OUT BYTES\n"
+    "           write BYTES bytes that do not compress, a stand-in for art\n"
+    "       contenttool publish --out DIR --id ID --version V [--entry KEY=FILE[@LABEL,...]]...\n"
+    "                           [--module KEY=FILE]... [--signing-key PRIVATE.pem --sequence N]\n"
+    "           write catalogue DIR/catalogs/ID.json and its bundles; with --module, also the\n"
+    "           module list signed as release N (N must rise with every release)\n"
+    "       contenttool --help\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {
-        std::fprintf(stderr,
-                     "contenttool: %s\n"
-                     "usage: contenttool keygen PRIVATE.pem PUBLIC.pem\n"
-                     "       contenttool public-key PRIVATE.pem PUBLIC.pem\n"
-                     "       contenttool filler OUT BYTES\n"
-                     "       contenttool publish --out DIR --id ID --version V [--entry KEY=FILE[@LABEL,...]]...\n"
-                     "                           [--module KEY=FILE]... [--signing-key PRIVATE.pem --sequence N]\n",
-                     e.what());
+        std::fprintf(stderr, "contenttool: %s\n%s", e.what(), kUsage);
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "contenttool: %s\n", e.what());

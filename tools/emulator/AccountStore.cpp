@@ -110,7 +110,7 @@ void AccountStore::OpenFile() {
         std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open";
         sqlite3_close(db_);
         db_ = nullptr;
-        throw std::runtime_error("emulator state: " + message);
+        throw std::runtime_error("emulator state: cannot open " + options_.path + ": " + message);
     }
     Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
          "CREATE TABLE IF NOT EXISTS accounts (id INTEGER PRIMARY KEY, data TEXT NOT NULL);"

@@ -1,17 +1,13 @@
 #pragma once
 
-// Qualified type names in the dotted form that messages and text forms quote
-// ("Tandelle.Services.Core.Errors.ErrorResponse").
+// The services' names for the dotted type names (they live with the text helpers, which the
+// transport below the services uses as well).
 
-#include <exception>
-#include <string>
-#include <typeinfo>
+#include "text/TypeName.h"
 
 namespace Tandelle::Services::Core {
 
-std::string QualifiedTypeName(const std::type_info& type);
-
-// "<dynamic type>: <what()>" for any exception; "" for none.
-std::string ExceptionText(const std::exception_ptr& exception);
+using platform::ExceptionText;
+using platform::QualifiedTypeName;
 
 }  // namespace Tandelle::Services::Core

@@ -16,6 +16,16 @@ namespace {
 
 fixtures::ProgramRun Tool(const std::vector<std::string>& args) { return fixtures::RunProgram(CONTENTTOOL, args); }
 
+TEST(ContentToolTest, HelpPrintsWhatEachCommandDoes) {
+    auto help = Tool({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* command : {"keygen", "public-key", "filler", "publish"})
+        EXPECT_TRUE(help.Printed("contenttool " + std::string(command))) << help.output;
+    auto none = Tool({});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_TRUE(none.Printed("contenttool: no command\nusage: contenttool keygen")) << none.output;
+}
+
 TEST(ContentToolTest, KeygenMakesAPrivateKeyForTheOwnerAloneAndNeverOverwritesOne) {
     fixtures::TempDir dir;
     const auto key = dir.path() / "key.pem", pub = dir.path() / "key.pub.pem";

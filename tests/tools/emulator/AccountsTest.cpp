@@ -368,6 +368,14 @@ TEST_F(EmulatorTest, StateFileKeepsAccountsAndSessionsButNoClearSecrets) {
     }
     Start(Options());
     std::filesystem::remove_all(dir);
+
+    options.stateFile = (dir / "gone" / "state.db").string();
+    try {
+        emulator::Emulator missing(options);
+        ADD_FAILURE() << "a state file in a missing folder opened";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot open " + options.stateFile), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "services/types/TypeName.h"
+#include "text/TypeName.h"
 
 #include <cxxabi.h>
 
 #include <cstdlib>
 #include <memory>
 
-namespace Tandelle::Services::Core {
+namespace platform {
 
 std::string QualifiedTypeName(const std::type_info& type) {
     int status = 0;
@@ -36,4 +36,4 @@ std::string ExceptionText(const std::exception_ptr& exception) {
     }
 }
 
-}  // namespace Tandelle::Services::Core
+}  // namespace platform

@@ -1,0 +1,1 @@
+// Only carries the modules' shared precompiled header; it goes into no program.

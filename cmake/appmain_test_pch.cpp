@@ -1,0 +1,1 @@
+// Only carries the test programs' shared precompiled header; it has no tests of its own.
