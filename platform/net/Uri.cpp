@@ -193,6 +193,10 @@ Uri::Uri(const Uri& baseUri, const Uri& relative) {
         port_ = relative.port_;
         path_ = RemoveDotSegments(relative.path_);
         query_ = relative.query_;
+        // "//", "///x" or "//:80/x" under an http(s) base would name no server: a URI its own text
+        // cannot be read back as.
+        if (host_.empty() && (scheme_ == "http" || scheme_ == "https"))
+            throw UriFormatException("Invalid URI: The hostname could not be parsed.");
     } else {
         hasAuthority_ = baseUri.hasAuthority_;
         userInfo_ = baseUri.userInfo_;

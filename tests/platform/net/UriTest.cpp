@@ -59,6 +59,11 @@ TEST(UriTest, RefusesWhatIsNoUriOfTheKindAsked) {
     EXPECT_FALSE(Uri::TryCreate("relative/path", UriKind::Absolute, out));
     EXPECT_TRUE(Uri::TryCreate("relative/path", UriKind::RelativeOrAbsolute, out));
     EXPECT_THROW(Uri(Uri("x", UriKind::Relative), "y"), UriFormatException);
+    // A reference with an empty authority resolves to no server under http(s).
+    for (const char* noHost : {"//", "///x", "//:80/x", "//@/x", "////a/b"}) {
+        EXPECT_THROW(Uri(Uri("https://h/a"), noHost), UriFormatException) << noHost;
+        EXPECT_THROW(Uri(Uri("http://h/"), noHost), UriFormatException) << noHost;
+    }
 }
 
 TEST(UriTest, RecognisesIpLiterals) {
