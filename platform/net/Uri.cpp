@@ -218,6 +218,8 @@ Uri::Uri(const Uri& baseUri, const Uri& relative) {
         }
     }
     if (hasAuthority_ && (path_.empty() || path_[0] != '/')) path_ = Rooted(path_);
+    // Without an authority a path of "//x" would read back as the host "x".
+    if (!hasAuthority_ && path_.starts_with("//")) path_.insert(0, "/.");
 }
 
 int Uri::Port() const { return port_ >= 0 ? port_ : DefaultPort(scheme_); }

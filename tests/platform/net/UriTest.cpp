@@ -33,7 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Resolution{"https://h/a?q=1", "", "https://h/a?q=1"},
                       Resolution{"https://h/a", "#f", "https://h/a#f"},
                       Resolution{"https://h/a", "//other:81/z", "https://other:81/z"},
-                      Resolution{"https://h/a", "http://other:8080/z", "http://other:8080/z"}));
+                      Resolution{"https://h/a", "http://other:8080/z", "http://other:8080/z"},
+                      // Dot segments that leave "//" at the front of a path without an authority.
+                      Resolution{"s:a/b", "..//x", "s:/.//x"},
+                      Resolution{"mailto:a", "/..//x?q", "mailto:/.//x?q"}));
 
 TEST(UriTest, NormalisesSchemeHostPortAndEscapes) {
     const Uri uri("HTTPS://Api.Example.TEST:443/a b/%41%zz?q=\"x\"");
