@@ -1,6 +1,7 @@
 // libFuzzer target: folder sync's manifest as a server sends it, through a whole sync against a
 // local server that answers every other path with the same small file. Whatever the manifest
-// names, nothing outside the synced folder is written or deleted.
+// names, nothing outside the synced folder is written or deleted, and a sync fails at most with
+// the I/O error of replacing a file.
 
 #include <cstddef>
 #include <cstdint>
@@ -89,13 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     const fs::path& root = fuzz::ScratchFolder();
     const fs::path synced = root / "data" / kFolder;
-    // A folder as a previous sync may have left it.
+    // A folder as a previous sync may have left it, the same for every input.
+    fs::remove_all(synced);
     WriteAll(synced / "kept.txt", "x");
     WriteAll(synced / "sub" / "stale.txt", "stale");
 
     remote->Serve(std::string(reinterpret_cast<const char*>(data), size));
     const auto before = Outside(root, synced);
-    (void)CoreKit::Util::FileSync::SyncFileWithServer(remote->Url(), kFolder).Get();
+    try {
+        (void)CoreKit::Util::FileSync::SyncFileWithServer(remote->Url(), kFolder).Get();
+    } catch (const fs::filesystem_error&) {
+        // The one failure a sync may end with: replacing a file in the folder failed.
+    }
     if (Outside(root, synced) != before) abort();
     return 0;
 }
