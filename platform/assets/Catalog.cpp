@@ -51,6 +51,9 @@ Catalog Catalog::Parse(std::string_view text) {
         catalog = FromJson<Catalog>(text);
     } catch (const JsonError& e) {
         throw AssetOperationException(std::string("Malformed catalogue: ") + e.what());
+    } catch (const JsonValue::exception&) {
+        // The parser's own failure for a number past a double's range ("size": 1e999).
+        throw AssetOperationException("Malformed catalogue: a number out of range");
     }
     if (!IsSafeFileName(catalog.id)) throw AssetOperationException("Malformed catalogue: bad id '" + catalog.id + "'");
     std::int64_t total = 0;

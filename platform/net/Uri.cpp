@@ -193,6 +193,10 @@ Uri::Uri(const Uri& baseUri, const Uri& relative) {
         port_ = relative.port_;
         path_ = RemoveDotSegments(relative.path_);
         query_ = relative.query_;
+        // "//", "///x" or "//:80/x" under an http(s) base would name no server: a URI its own text
+        // cannot be read back as.
+        if (host_.empty() && (scheme_ == "http" || scheme_ == "https"))
+            throw UriFormatException("Invalid URI: The hostname could not be parsed.");
     } else {
         hasAuthority_ = baseUri.hasAuthority_;
         userInfo_ = baseUri.userInfo_;
@@ -214,6 +218,8 @@ Uri::Uri(const Uri& baseUri, const Uri& relative) {
         }
     }
     if (hasAuthority_ && (path_.empty() || path_[0] != '/')) path_ = Rooted(path_);
+    // Without an authority a path of "//x" would read back as the host "x".
+    if (!hasAuthority_ && path_.starts_with("//")) path_.insert(0, "/.");
 }
 
 int Uri::Port() const { return port_ >= 0 ? port_ : DefaultPort(scheme_); }

@@ -145,6 +145,13 @@ TEST(GrantTypes, ConverterPicksTheClassByType) {
     EXPECT_FALSE(noType.Distro.GrantTypes->at(0)->Type.has_value());
     EXPECT_EQ(GrantTypesExtension::GetPasswordAuth(*noType.Distro.GrantTypes), nullptr);
     EXPECT_NE(dynamic_cast<NativePaymentType*>(config.Distro.PayTypes->at(1).get()), nullptr);
+
+    // Member names match ignoring case, "type" too: a Type of "Password" is always the password grant.
+    const GameConfig otherCase = Parse(R"({"distro": {"grantTypes": [{"Type": "Password", "allowLogin": 1}]}})");
+    const auto found = GrantTypesExtension::GetPasswordAuth(*otherCase.Distro.GrantTypes);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->AllowLogin, PasswordAuthAccountType::Phone);
+    EXPECT_EQ(otherCase.GetDefaultGrantTypeKey(), UniversalSdkType::Phone);
 }
 
 TEST(ConfigModel, DefaultsAndWireForm) {

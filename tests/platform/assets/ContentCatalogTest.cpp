@@ -230,6 +230,8 @@ TEST_F(ContentCatalogTest, SizesThatAddUpPastAnInt64AreRefused) {
     } catch (const AssetOperationException& e) {
         EXPECT_NE(std::string(e.what()).find("sizes add up to more than"), std::string::npos) << e.what();
     }
+    for (const char* huge : {"1e999", "-9e400"})
+        EXPECT_THROW(Catalog::Parse(catalog("main", entry("a", huge))), AssetOperationException) << huge;
 
     // Each catalogue alone is fine; a key list over both is not.
     fixtures::WriteFileBytes(remote_.path() / "catalogs" / "main.json", catalog("main", entry("a", max)));

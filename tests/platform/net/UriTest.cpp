@@ -33,7 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Resolution{"https://h/a?q=1", "", "https://h/a?q=1"},
                       Resolution{"https://h/a", "#f", "https://h/a#f"},
                       Resolution{"https://h/a", "//other:81/z", "https://other:81/z"},
-                      Resolution{"https://h/a", "http://other:8080/z", "http://other:8080/z"}));
+                      Resolution{"https://h/a", "http://other:8080/z", "http://other:8080/z"},
+                      // Dot segments that leave "//" at the front of a path without an authority.
+                      Resolution{"s:a/b", "..//x", "s:/.//x"},
+                      Resolution{"mailto:a", "/..//x?q", "mailto:/.//x?q"}));
 
 TEST(UriTest, NormalisesSchemeHostPortAndEscapes) {
     const Uri uri("HTTPS://Api.Example.TEST:443/a b/%41%zz?q=\"x\"");
@@ -59,6 +62,11 @@ TEST(UriTest, RefusesWhatIsNoUriOfTheKindAsked) {
     EXPECT_FALSE(Uri::TryCreate("relative/path", UriKind::Absolute, out));
     EXPECT_TRUE(Uri::TryCreate("relative/path", UriKind::RelativeOrAbsolute, out));
     EXPECT_THROW(Uri(Uri("x", UriKind::Relative), "y"), UriFormatException);
+    // A reference with an empty authority resolves to no server under http(s).
+    for (const char* noHost : {"//", "///x", "//:80/x", "//@/x", "////a/b"}) {
+        EXPECT_THROW(Uri(Uri("https://h/a"), noHost), UriFormatException) << noHost;
+        EXPECT_THROW(Uri(Uri("http://h/"), noHost), UriFormatException) << noHost;
+    }
 }
 
 TEST(UriTest, RecognisesIpLiterals) {

@@ -8,9 +8,11 @@ namespace {
 
 constexpr std::string_view kPassword = "Password";
 
-bool NamesPassword(const platform::JsonValue& in) {
-    const auto it = in.find("type");
-    return it != in.end() && it->is_string() && it->get_ref<const std::string&>() == kPassword;
+// Found as the reader then finds the member it fills Type from (ignoring case when it does), so
+// the class chosen and its Type never disagree.
+bool NamesPassword(const platform::JsonValue& in, const platform::JsonReadContext& context) {
+    const auto* type = platform::json_detail::FindMember(in, "type", context.Options().ignoreCase);
+    return type && type->is_string() && type->get_ref<const std::string&>() == kPassword;
 }
 
 template <class Concrete, class Base>
@@ -47,7 +49,7 @@ void GrantTypeConverter::Read(const platform::JsonValue& in, std::shared_ptr<IGr
         return;
     }
     if (!in.is_object()) context.Fail("A grant type must be an object.");
-    if (NamesPassword(in)) ReadAs<PasswordAuthGrantType>(in, value, context);
+    if (NamesPassword(in, context)) ReadAs<PasswordAuthGrantType>(in, value, context);
     else ReadAs<NativeAuthGrantType>(in, value, context);
 }
 
