@@ -82,6 +82,9 @@ JsonValue ParseJsonDocument(std::string_view text) {
             message.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
         }
         throw JsonError("Invalid JSON text: " + message);
+    } catch (const JsonValue::out_of_range&) {
+        // A number past a double's range: the library's message quotes it, so it is not kept.
+        throw JsonError("Invalid JSON text: a number is out of range.");
     }
 }
 

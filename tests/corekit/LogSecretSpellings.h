@@ -36,6 +36,9 @@ inline constexpr SecretSpelling kSecretSpellings[] = {
     {"%22token%22%3A%22s3cr3t%5C", "%22token%22%3A%22***"},
     {"Authorization%3A%20Bearer%20s3cr3t", "Authorization%3A%20***"},
     {"u?auth=Bearer%20s3cr3t%2C", "u?auth=Bearer%20***%2C"},
+    // JSON's escapes of '=' and '&', as some writers put them.
+    {R"(url: "https://h/?token\u003Ds3cr3t\u0026x=1")", R"(url: "https://h/?token\u003D***\u0026x=1")"},
+    {R"(password\u003ds3cr3t)", R"(password\u003d***)"},
     {"token expired, password reset", "token expired, password reset"},
     {"token=\"\"", "token=\"\""},
 };

@@ -20,7 +20,7 @@ targets=(
 )
 # New inputs are left out for a target that can still find a known fault by chance, until it is
 # mended (README.md); its corpus still runs.
-corpus_only=" richtext redaction "
+corpus_only=" "
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

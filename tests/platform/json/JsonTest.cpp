@@ -487,6 +487,11 @@ TEST(Json, NestingPastTheLimitIsRefusedAtParseTime) {
     EXPECT_EQ(ParseJsonDocument("[\"" + nested(1000, "[", "") + "\"]")[0].get<std::string>().size(), 1000u);
 }
 
+TEST(Json, NumberPastADoublesRangeIsAJsonError) {
+    for (const char* text : {"{\"size\": 1e999}", "[-1e400]"})
+        EXPECT_THROW(ParseJsonDocument(text), JsonError) << text;
+}
+
 TEST(EnumNames, ParseAndName) {
     EXPECT_EQ(EnumName(Color::DeepBlue), "DeepBlue");
     EXPECT_FALSE(EnumName(static_cast<Color>(3)).has_value());

@@ -72,6 +72,9 @@ TEST_F(HyperlinkTextTest, RewritesAnchorsAndCountsGlyphVerticesInUtf16Units) {
         {"plain text", "plain text", {}, {}},
         // The link text may run over a line break.
         {"<a href=u>a\nb</a>", "<color=#4376e2>a\nb</color>", {{0, 12}}, {"u"}},
+        // Tags left open, before, inside and after a link.
+        {"<b <a href=u>x<i</a> <a href=v>", "<b <color=#4376e2>x<i</color> <a href=v>", {{8, 20}}, {"u"}},
+        {"<x> <a href=u>y</a><", "<x> <color=#4376e2>y</color><", {{0, 4}}, {"u"}},
     };
     auto rt = Box("Text");
     auto text = rt->gameObject().AddComponent<TandelleHyperlinkText>();

@@ -61,6 +61,17 @@ std::optional<char> PercentAt(std::string_view text, std::size_t at) {
     return static_cast<char>(high * 16 + low);
 }
 
+// The ASCII character that a JSON unicode escape at `at` stands for (some writers escape '=' and
+// '&' so); none when there is no such escape.
+std::optional<char> UnicodeEscapeAt(std::string_view text, std::size_t at) {
+    if (at + 5 >= text.size() || text[at] != '\\' || platform::AsciiToLower(text[at + 1]) != 'u' ||
+        text[at + 2] != '0' || text[at + 3] != '0')
+        return std::nullopt;
+    const int high = HexDigit(text[at + 4]), low = HexDigit(text[at + 5]);
+    if (high < 0 || high > 7 || low < 0) return std::nullopt;
+    return static_cast<char>(high * 16 + low);
+}
+
 // The spellings of the characters around a value: as they are; a quote behind backslashes
 // (JSON inside a JSON text, one more level per doubling); percent-encoded (inside a URL).
 struct Quote {
@@ -86,6 +97,7 @@ std::size_t SeparatorAt(std::string_view text, std::size_t at, bool& percent) {
         percent = true;
         return 3;
     }
+    if (const auto c = UnicodeEscapeAt(text, at); c && (*c == ':' || *c == '=')) return 6;
     return 0;
 }
 
@@ -132,6 +144,7 @@ std::size_t PlainEnd(std::string_view text, std::size_t from, bool percent) {
     std::size_t j = from;
     while (j < text.size() && !EndsPlainValue(text[j])) {
         if (text[j] == '\\' && QuoteAt(text, j).length > 0) break;
+        if (const auto c = UnicodeEscapeAt(text, j); c && EndsPlainValue(*c)) break;
         if (percent)
             if (const auto c = PercentAt(text, j); c && EndsPlainValue(*c)) break;
         ++j;

@@ -32,6 +32,13 @@ thread_local std::string textRebuild;
 
 std::int64_t Units(std::string_view text) { return static_cast<std::int64_t>(platform::Utf16Length(text)); }
 
+// Every match of the two patterns ends with `last`: cutting the text after its last occurrence
+// changes no match, and spares a lazy scan to the end from every tag left open (quadratic).
+std::string_view UpToLast(std::string_view text, std::string_view last) {
+    const auto at = text.rfind(last);
+    return at == std::string_view::npos ? std::string_view{} : text.substr(0, at + last.size());
+}
+
 std::int64_t MatchedUnits(const platform::Regex& regex, std::string_view text) {
     std::int64_t sum = 0;
     for (const auto& m : regex.FindAll(text)) sum += Units(text.substr(m.groups[0].index, m.groups[0].length));
@@ -80,7 +87,7 @@ std::string TandelleHyperlinkText::GetDealedText(std::string_view source) {
     hrefInfos.clear();
     std::size_t start = 0;
     std::int64_t sum = 0;
-    for (const auto& m : s_HrefRegex().FindAll(source)) {
+    for (const auto& m : s_HrefRegex().FindAll(UpToLast(source, "</a>"))) {
         const auto& whole = m.groups[0];
         const std::string_view before = source.substr(start, whole.index - start);
         const std::int64_t compact = Units(before) - MatchedUnits(whitespaceRegex(), before);
@@ -90,8 +97,8 @@ std::string TandelleHyperlinkText::GetDealedText(std::string_view source) {
 
         textRebuild.append(before);
         textRebuild.append(colorStartStr);
-        const std::int64_t a = -MatchedUnits(otherRegex(), before);
-        const std::int64_t b = -MatchedUnits(otherRegex(), linkText);
+        const std::int64_t a = -MatchedUnits(otherRegex(), UpToLast(before, ">"));
+        const std::int64_t b = -MatchedUnits(otherRegex(), UpToLast(linkText, ">"));
         const std::int64_t n = compact + a + sum;
 
         HyperlinkInfo info;
